@@ -2,11 +2,21 @@
 
 namespace engine {
 
-std::string StateError::describe() const { return std::string("Bad state: ") + what(); }
-std::string ArgumentError::describe() const { return std::string("Invalid argument(s): ") + what(); }
-std::string RangeError::describe() const { return std::string("RangeError: ") + what(); }
-std::string FormatError::describe() const { return std::string("FormatException: ") + what(); }
-std::string TypeError::describe() const { return std::string("TypeError: ") + what(); }
+std::string StateError::describe() const {
+  return std::string("Bad state: ") + what();
+}
+std::string ArgumentError::describe() const {
+  return std::string("Invalid argument(s): ") + what();
+}
+std::string RangeError::describe() const {
+  return std::string("RangeError: ") + what();
+}
+std::string FormatError::describe() const {
+  return std::string("FormatException: ") + what();
+}
+std::string TypeError::describe() const {
+  return std::string("TypeError: ") + what();
+}
 
 std::string describeException(const std::exception_ptr& error) {
   if (!error) return "null";

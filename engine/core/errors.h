@@ -14,11 +14,11 @@ class EngineError : public std::runtime_error {
   virtual std::string describe() const = 0;
 };
 
-#define ENGINE_DECLARE_ERROR(Name)                                    \
-  class Name : public EngineError {                                   \
-   public:                                                            \
+#define ENGINE_DECLARE_ERROR(Name)                                      \
+  class Name : public EngineError {                                     \
+   public:                                                              \
     explicit Name(const std::string& message) : EngineError(message) {} \
-    std::string describe() const override;                            \
+    std::string describe() const override;                              \
   };
 
 ENGINE_DECLARE_ERROR(StateError)

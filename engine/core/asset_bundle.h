@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/errors.h"
+#include "engine/core/future.h"
+
+namespace engine {
+
+// A missing or unreadable asset. The message names the asset path.
+class AssetError : public EngineError {
+ public:
+  explicit AssetError(const std::string& message) : EngineError(message) {}
+  std::string describe() const override { return what(); }
+};
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Application assets by asset path ("assets/…"), read from a folder that by default lies
+// next to the executable. Paths that would leave that folder are refused.
+class AssetBundle {
+ public:
+  explicit AssetBundle(std::string root);
+
+  // The bundle rooted at the folder holding the running executable.
+  static AssetBundle& root();
+  // Points the process-wide bundle at another folder (tests, tools).
+  static void setRootDirectory(const std::string& directory);
+
+  Future<Bytes> load(const std::string& assetPath) const;
+  Future<std::string> loadString(const std::string& assetPath) const;
+  // Absolute file path of an asset, after the same checks as `load`.
+  std::string filePath(const std::string& assetPath) const;
+  const std::string& directory() const { return _root; }
+
+  // Synchronous forms, throwing AssetError.
+  Bytes readBytes(const std::string& assetPath) const;
+
+ private:
+  std::string _root;
+};
+
+// Folder holding the running executable.
+std::string executableDirectory();
+
+}  // namespace engine

@@ -1,0 +1,120 @@
+#include "engine/core/frame_scheduler.h"
+
+#include "engine/core/errors.h"
+
+namespace engine {
+namespace {
+FrameScheduler* gCurrent = nullptr;
+}
+
+FrameScheduler::FrameScheduler(EventLoop& loop, int framesPerSecond)
+    : _loop(loop), _fps(framesPerSecond > 0 ? framesPerSecond : 60), _origin(loop.nowMicros()) {}
+
+FrameScheduler::~FrameScheduler() {
+  if (gCurrent == this) gCurrent = nullptr;
+}
+
+FrameScheduler& FrameScheduler::current() {
+  if (!gCurrent) throw StateError("No frame scheduler is installed");
+  return *gCurrent;
+}
+bool FrameScheduler::hasCurrent() {
+  return gCurrent != nullptr;
+}
+void FrameScheduler::setCurrent(FrameScheduler* scheduler) {
+  gCurrent = scheduler;
+}
+
+std::int64_t FrameScheduler::vsyncAt(std::int64_t index) const {
+  return _origin + (index * 1'000'000 + _fps / 2) / _fps;
+}
+
+void FrameScheduler::scheduleFrame() {
+  _explicitRequest = true;
+  armFrame();
+}
+
+void FrameScheduler::armFrame() {
+  if (_frameTimer.isActive()) return;
+  const std::int64_t now = _loop.nowMicros();
+  // The first vsync instant at or after now that no earlier frame used.
+  std::int64_t index = (now - _origin) * _fps / 1'000'000;
+  while (vsyncAt(index) < now) ++index;
+  if (index <= _lastVsyncIndex) index = _lastVsyncIndex + 1;
+  const std::int64_t due = vsyncAt(index);
+  _frameTimer = Timer::oneShot(Duration(due - now), [this, index] {
+    produceFrame(index);
+    _loop.drainMicrotasks();
+  });
+}
+
+void FrameScheduler::handleFrame() {
+  _frameTimer.cancel();
+  std::int64_t index = (_loop.nowMicros() - _origin) * _fps / 1'000'000;
+  if (index <= _lastVsyncIndex) index = _lastVsyncIndex + 1;
+  produceFrame(index);
+}
+
+void FrameScheduler::produceFrame(std::int64_t vsyncIndex) {
+  _lastVsyncIndex = vsyncIndex;
+  _explicitRequest = false;
+  _timeStamp = Duration(vsyncAt(vsyncIndex) - _origin);
+  ++_frameCount;
+  // Microtasks queued before the frame run before it is drawn.
+  _loop.drainMicrotasks();
+
+  _phase = SchedulerPhase::transientCallbacks;
+  // Callbacks cancelled by an earlier callback of this frame are skipped.
+  _inFlight = std::move(_transient);
+  _transient.clear();
+  while (!_inFlight.empty()) {
+    auto node = _inFlight.extract(_inFlight.begin());
+    node.mapped()(_timeStamp);
+  }
+
+  _phase = SchedulerPhase::midFrameMicrotasks;
+  _loop.drainMicrotasks();
+
+  _phase = SchedulerPhase::persistentCallbacks;
+  const auto persistent = _persistent;
+  for (const auto& [id, callback] : persistent) {
+    if (_persistent.count(id)) callback(_timeStamp);
+  }
+
+  _phase = SchedulerPhase::postFrameCallbacks;
+  auto post = std::move(_postFrame);
+  _postFrame.clear();
+  for (auto& callback : post) callback(_timeStamp);
+
+  _phase = SchedulerPhase::idle;
+}
+
+int FrameScheduler::scheduleFrameCallback(FrameCallback callback) {
+  const int id = _nextId++;
+  _transient.emplace(id, std::move(callback));
+  armFrame();
+  return id;
+}
+
+void FrameScheduler::cancelFrameCallback(int id) {
+  _transient.erase(id);
+  _inFlight.erase(id);
+  // Nothing left to draw for: stay fully idle instead of producing an empty frame.
+  if (_transient.empty() && !_explicitRequest) _frameTimer.cancel();
+}
+
+int FrameScheduler::addPersistentFrameCallback(FrameCallback callback) {
+  const int id = _nextId++;
+  _persistent.emplace(id, std::move(callback));
+  return id;
+}
+
+void FrameScheduler::removePersistentFrameCallback(int id) {
+  _persistent.erase(id);
+}
+
+void FrameScheduler::addPostFrameCallback(FrameCallback callback) {
+  _postFrame.push_back(std::move(callback));
+}
+
+}  // namespace engine

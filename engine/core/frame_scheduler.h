@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "engine/core/event_loop.h"
+#include "engine/core/timer.h"
+
+namespace engine {
+
+enum class SchedulerPhase {
+  idle,                 // no frame is being produced
+  transientCallbacks,   // tickers and other one-frame callbacks
+  midFrameMicrotasks,   // microtasks queued by the transient callbacks
+  persistentCallbacks,  // build, layout, paint
+  postFrameCallbacks,   // callbacks after the frame
+};
+
+// Produces frames on the display's cadence, only while something asked for one: between
+// requests it holds no timer at all. The frame time stamp is the frame's vsync instant in
+// microseconds since the scheduler started; it is the same for every callback of one frame
+// and stays readable between frames as the last frame's stamp.
+class FrameScheduler {
+ public:
+  using FrameCallback = std::function<void(Duration timeStamp)>;
+
+  explicit FrameScheduler(EventLoop& loop, int framesPerSecond = 60);
+  ~FrameScheduler();
+  FrameScheduler(const FrameScheduler&) = delete;
+  FrameScheduler& operator=(const FrameScheduler&) = delete;
+
+  static FrameScheduler& current();
+  static bool hasCurrent();
+  static void setCurrent(FrameScheduler* scheduler);
+
+  // Asks for one frame at the next vsync instant. Repeated requests before it are one request.
+  void scheduleFrame();
+  bool hasScheduledFrame() const { return _frameTimer.isActive(); }
+
+  Duration frameTimeStamp() const { return _timeStamp; }
+  SchedulerPhase phase() const { return _phase; }
+  std::uint64_t frameCount() const { return _frameCount; }
+
+  // Runs once, in the next frame; schedules that frame. Returns an id for cancelling.
+  int scheduleFrameCallback(FrameCallback callback);
+  void cancelFrameCallback(int id);
+  bool hasFrameCallback(int id) const {
+    return _transient.count(id) != 0 || _inFlight.count(id) != 0;
+  }
+  std::size_t transientCallbackCount() const { return _transient.size(); }
+
+  // Runs in every frame, after the transient callbacks and their microtasks.
+  int addPersistentFrameCallback(FrameCallback callback);
+  void removePersistentFrameCallback(int id);
+
+  // Runs once, after the next frame; does not by itself ask for a frame.
+  void addPostFrameCallback(FrameCallback callback);
+
+  // Produces a frame now, stamped with the current vsync instant (tests and backends).
+  void handleFrame();
+
+ private:
+  std::int64_t vsyncAt(std::int64_t index) const;
+  void produceFrame(std::int64_t vsyncIndex);
+  void armFrame();
+
+  EventLoop& _loop;
+  int _fps;
+  std::int64_t _origin;
+  std::int64_t _lastVsyncIndex = -1;
+  Duration _timeStamp{0};
+  SchedulerPhase _phase = SchedulerPhase::idle;
+  std::uint64_t _frameCount = 0;
+  bool _explicitRequest = false;
+  Timer _frameTimer;
+  int _nextId = 1;
+  std::map<int, FrameCallback> _transient;
+  std::map<int, FrameCallback> _inFlight;
+  std::map<int, FrameCallback> _persistent;
+  std::vector<FrameCallback> _postFrame;
+};
+
+}  // namespace engine

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+
+#include "engine/core/frame_scheduler.h"
+#include "engine/testing/fake_clock.h"
+#include "engine/testing/fake_event_loop.h"
+
+namespace engine::test {
+
+// The engine's process-wide runtime on virtual time, installed for the lifetime of this
+// object: a fake loop, a frame scheduler at 60 Hz on it and a fake clock.
+class FakeRuntime {
+ public:
+  FakeRuntime();
+  ~FakeRuntime();
+  FakeRuntime(const FakeRuntime&) = delete;
+  FakeRuntime& operator=(const FakeRuntime&) = delete;
+
+  FakeEventLoop& loop() { return *_loop; }
+  FrameScheduler& scheduler() { return *_scheduler; }
+  FakeClock& clock() { return *_clock; }
+
+  void elapse(Duration d) { _loop->elapse(d); }
+  // Produces one frame now if one was asked for (or unconditionally with force), then the
+  // microtasks it queued.
+  void pumpFrame(bool force = false);
+  // Elapses `d`, producing the frames asked for on the way, and returns how many were made.
+  std::uint64_t pump(Duration d);
+
+ private:
+  std::unique_ptr<FakeEventLoop> _loop;
+  std::unique_ptr<FrameScheduler> _scheduler;
+  std::unique_ptr<FakeClock> _clock;
+  EventLoop* _previousLoop;
+  FrameScheduler* _previousScheduler;
+};
+
+}  // namespace engine::test

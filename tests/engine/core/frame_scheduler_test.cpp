@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/frame_scheduler.h"
+#include "engine/testing/fake_runtime.h"
+
+using namespace engine;
+using namespace std::chrono_literals;
+
+namespace {
+
+class FrameSchedulerTest : public ::testing::Test {
+ protected:
+  test::FakeRuntime rt;
+  FrameScheduler& sched = rt.scheduler();
+  std::vector<std::string> log;
+};
+
+TEST_F(FrameSchedulerTest, ProducesFramesOnlyWhileAskedAndIsIdleOtherwise) {
+  EXPECT_EQ(rt.pump(1s), 0u);
+  EXPECT_EQ(rt.loop().pendingTimerCount(), 0u);
+  sched.scheduleFrame();
+  sched.scheduleFrame();
+  EXPECT_EQ(rt.pump(1s), 1u);
+  EXPECT_FALSE(sched.hasScheduledFrame());
+  EXPECT_EQ(rt.loop().pendingTimerCount(), 0u);
+}
+
+TEST_F(FrameSchedulerTest, PhasesRunInOrderWithOneTimeStampPerFrame) {
+  std::vector<Duration> stamps;
+  sched.addPersistentFrameCallback([&](Duration t) {
+    log.push_back("persistent");
+    stamps.push_back(t);
+    EXPECT_EQ(sched.phase(), SchedulerPhase::persistentCallbacks);
+  });
+  sched.scheduleFrameCallback([&](Duration t) {
+    log.push_back("transient");
+    stamps.push_back(t);
+    EXPECT_EQ(sched.phase(), SchedulerPhase::transientCallbacks);
+    scheduleMicrotask([&] {
+      log.push_back("microtask");
+      EXPECT_EQ(sched.phase(), SchedulerPhase::midFrameMicrotasks);
+    });
+    sched.addPostFrameCallback([&](Duration t2) {
+      log.push_back("post");
+      stamps.push_back(t2);
+      EXPECT_EQ(sched.phase(), SchedulerPhase::postFrameCallbacks);
+    });
+  });
+  rt.pump(100ms);
+  EXPECT_EQ(log, (std::vector<std::string>{"transient", "microtask", "persistent", "post"}));
+  ASSERT_EQ(stamps.size(), 3u);
+  EXPECT_EQ(stamps[0], stamps[1]);
+  EXPECT_EQ(stamps[1], stamps[2]);
+  EXPECT_EQ(sched.phase(), SchedulerPhase::idle);
+  EXPECT_EQ(sched.frameTimeStamp(), stamps[0]);  // readable between frames
+}
+
+TEST_F(FrameSchedulerTest, FramesFallOnTheSixtyHertzGridInMicrosecondsSinceStart) {
+  std::vector<std::int64_t> stamps;
+  std::function<void(Duration)> again = [&](Duration t) {
+    stamps.push_back(t.count());
+    if (stamps.size() < 4) sched.scheduleFrameCallback(again);
+  };
+  rt.elapse(5ms);
+  sched.scheduleFrameCallback(again);
+  rt.pump(1s);
+  EXPECT_EQ(stamps, (std::vector<std::int64_t>{16'667, 33'333, 50'000, 66'667}));
+}
+
+TEST_F(FrameSchedulerTest, ACallbackCancelledEarlierInTheSameFrameDoesNotRun) {
+  int second = 0;
+  int secondId = 0;
+  sched.scheduleFrameCallback([&](Duration) { sched.cancelFrameCallback(secondId); });
+  secondId = sched.scheduleFrameCallback([&](Duration) { ++second; });
+  rt.pump(100ms);
+  EXPECT_EQ(second, 0);
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/debug_log.h"
+#include "engine/core/future.h"
+#include "engine/core/timer.h"
+#include "engine/testing/fake_runtime.h"
+
+using namespace engine;
+using namespace std::chrono_literals;
+
+namespace {
+
+class FutureTest : public ::testing::Test {
+ protected:
+  test::FakeRuntime rt;
+  std::vector<std::string> log;
+};
+
+Future<int> addOne(Future<int> input) {
+  co_return (co_await input) + 1;
+}
+
+Future<void> record(std::vector<std::string>& log, Future<int> input, std::string name) {
+  const int v = co_await input;
+  log.push_back(name + "=" + std::to_string(v));
+}
+
+TEST_F(FutureTest, ContinuationsRunLaterNeverInsideTheCallThatSettled) {
+  Completer<int> c;
+  c.future().then([&](int v) { log.push_back("then " + std::to_string(v)); });
+  c.complete(41);
+  log.push_back("after complete");
+  rt.loop().flushMicrotasks();
+  EXPECT_EQ(log, (std::vector<std::string>{"after complete", "then 41"}));
+}
+
+TEST_F(FutureTest, MicrotasksRunBeforeTheNextTimer) {
+  auto timer = Timer::oneShot(0us, [&] { log.push_back("timer"); });
+  scheduleMicrotask([&] {
+    log.push_back("micro 1");
+    scheduleMicrotask([&] { log.push_back("micro 2"); });
+  });
+  rt.elapse(0us);
+  EXPECT_EQ(log, (std::vector<std::string>{"micro 1", "micro 2", "timer"}));
+}
+
+TEST_F(FutureTest, CoroutineChainsResumeInOrder) {
+  Completer<int> c;
+  auto a = record(log, c.future(), "a");
+  auto b = record(log, addOne(c.future()), "b");
+  auto d = record(log, c.future(), "d");
+  c.complete(1);
+  rt.loop().flushMicrotasks();
+  EXPECT_EQ(log, (std::vector<std::string>{"a=1", "d=1", "b=2"}));
+  EXPECT_TRUE(a.isCompleted() && b.isCompleted() && d.isCompleted());
+}
+
+TEST_F(FutureTest, AwaitingAFailedFutureRethrowsItsError) {
+  auto body = [](Completer<int> c) -> Future<std::string> {
+    try {
+      co_await c.future();
+      co_return "no error";
+    } catch (const StateError& e) {
+      co_return std::string("caught ") + e.what();
+    }
+  };
+  Completer<int> c;
+  auto result = body(c);
+  c.completeError(StateError("Clip changed"));
+  rt.loop().flushMicrotasks();
+  std::string text;
+  result.then([&](const std::string& s) { text = s; });
+  rt.loop().flushMicrotasks();
+  EXPECT_EQ(text, "caught Clip changed");
+}
+
+TEST_F(FutureTest, UnhandledFailureReachesTheEngineHandlerUnlessIgnored) {
+  std::vector<std::string> reported;
+  setUnhandledErrorHandler([&](std::exception_ptr e) { reported.push_back(describeException(e)); });
+  auto thrower = []() -> Future<void> {
+    throw ArgumentError("boom");
+    co_return;
+  };
+  (void)thrower();
+  thrower().ignore();
+  Completer<void> heard;
+  heard.future().whenComplete([] {});
+  heard.completeError(StateError("heard"));
+  rt.loop().flushMicrotasks();
+  setUnhandledErrorHandler(nullptr);
+  EXPECT_EQ(reported, (std::vector<std::string>{"Invalid argument(s): boom"}));
+}
+
+TEST_F(FutureTest, DefaultHandlerLogsTheUnhandledFailure) {
+  DebugLogCapture capture;
+  Future<int>::error(RangeError("out")).state();
+  rt.loop().flushMicrotasks();
+  EXPECT_TRUE(capture.contains("Unhandled error: RangeError: out"));
+}
+
+TEST_F(FutureTest, AFutureWhoseProducerIsDestroyedFailsWithAStateError) {
+  std::string error;
+  {
+    Completer<int> c;
+    auto waiter = [](Future<int> f, std::string& out) -> Future<void> {
+      try {
+        co_await f;
+      } catch (const StateError& e) {
+        out = e.what();
+      }
+    };
+    (void)waiter(c.future(), error);
+  }
+  rt.loop().flushMicrotasks();
+  EXPECT_EQ(error, "Future abandoned: its producer was destroyed");
+}
+
+TEST_F(FutureTest, CompletingTwiceIsAStateError) {
+  Completer<void> c;
+  c.complete();
+  EXPECT_THROW(c.complete(), StateError);
+}
+
+TEST_F(FutureTest, AMillionSettledAwaitsDoNotGrowTheStack) {
+  auto loop = []() -> Future<long> {
+    long sum = 0;
+    for (int i = 0; i < 1'000'000; ++i) sum += co_await Future<int>::value(1);
+    co_return sum;
+  };
+  auto result = loop();
+  rt.loop().flushMicrotasks();
+  long sum = 0;
+  result.then([&](long v) { sum = v; });
+  rt.loop().flushMicrotasks();
+  EXPECT_EQ(sum, 1'000'000);
+}
+
+TEST_F(FutureTest, FutureSettledInATickerCallbackResumesBeforePersistentCallbacks) {
+  Completer<void> c;
+  auto waiter = [](Future<void> f, std::vector<std::string>& out) -> Future<void> {
+    co_await f;
+    out.push_back("resumed");
+  };
+  auto w = waiter(c.future(), log);
+  rt.scheduler().addPersistentFrameCallback([&](Duration) { log.push_back("paint"); });
+  rt.scheduler().scheduleFrameCallback([&](Duration) {
+    log.push_back("tick");
+    c.complete();
+  });
+  rt.pump(20ms);
+  EXPECT_EQ(log, (std::vector<std::string>{"tick", "resumed", "paint"}));
+}
+
+}  // namespace
