@@ -1,0 +1,10 @@
+#include "engine/platform/plugin_registry.h"
+
+namespace engine {
+
+PluginRegistry& PluginRegistry::instance() {
+  static PluginRegistry registry;
+  return registry;
+}
+
+}  // namespace engine
