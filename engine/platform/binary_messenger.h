@@ -1,0 +1,25 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "engine/core/asset_bundle.h"
+#include "engine/core/future.h"
+
+namespace engine {
+
+// Carries encoded messages between App and the host over named channels. A reply is
+// nullopt when the other side has no handler for the channel.
+class BinaryMessenger {
+ public:
+  using Reply = std::function<void(std::optional<Bytes> reply)>;
+  using MessageHandler = std::function<void(const Bytes& message, Reply reply)>;
+
+  virtual ~BinaryMessenger() = default;
+  virtual Future<std::optional<Bytes>> send(const std::string& channel, Bytes message) = 0;
+  // nullptr removes the handler.
+  virtual void setMessageHandler(const std::string& channel, MessageHandler handler) = 0;
+};
+
+}  // namespace engine
