@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/core/future.h"
+
+namespace engine {
+
+// Name under which the host registers its preference store in the PluginRegistry.
+inline constexpr const char* kPreferenceStoreName = "preferences";
+
+// Per-user typed values by key. The store keeps its contents in memory, so reads answer at once;
+// writes reach the disk before their future completes. A value stored with another type than
+// the one asked for reads as absent.
+class PreferenceStore {
+ public:
+  virtual ~PreferenceStore() = default;
+
+  virtual std::optional<std::string> getString(const std::string& key) const = 0;
+  virtual std::optional<std::int64_t> getInt(const std::string& key) const = 0;
+  virtual std::optional<double> getDouble(const std::string& key) const = 0;
+  virtual bool containsKey(const std::string& key) const = 0;
+
+  virtual Future<void> setString(const std::string& key, const std::string& value) = 0;
+  virtual Future<void> setInt(const std::string& key, std::int64_t value) = 0;
+  virtual Future<void> setDouble(const std::string& key, double value) = 0;
+  // Removing a key that is not stored succeeds.
+  virtual Future<void> remove(const std::string& key) = 0;
+};
+
+// The registered store, once it is ready; fails with a StateError when none is registered.
+Future<std::shared_ptr<PreferenceStore>> obtainPreferenceStore();
+
+}  // namespace engine

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/core/change_notifier.h"
+#include "engine/core/future.h"
+#include "engine/platform/geometry.h"
+
+namespace engine {
+
+// Name under which the host registers its window service in the PluginRegistry.
+inline constexpr const char* kWindowServiceName = "window_manager";
+
+enum class TitleBarStyle { normal, hidden };
+
+enum class WindowEvent { closeRequested, moved };
+
+// What `waitUntilReadyToShow` applies before the window is first shown; absent options are left
+// alone.
+struct WindowOptions {
+  std::optional<TitleBarStyle> titleBarStyle;
+  bool windowButtonVisibility = true;
+  std::optional<Size> size;
+  std::optional<Color> backgroundColor;
+  std::optional<bool> skipTaskbar;
+};
+
+// The application's top-level window. Every request answers with a future; a request on a window
+// that no longer exists fails with a StateError.
+class WindowService : public std::enable_shared_from_this<WindowService> {
+ public:
+  using Listener = std::function<void(WindowEvent)>;
+  using ListenerId = ChangeNotifier::ListenerId;
+
+  virtual ~WindowService() = default;
+
+  virtual Future<void> ensureInitialized() = 0;
+
+  // Applies the options one request after another, in this order: the title-bar style; leaving
+  // full screen, maximised and minimised, each after asking whether the window is in that state;
+  // the size; the background colour; the task-bar setting. Then waits until the window can be
+  // shown.
+  Future<void> waitUntilReadyToShow(WindowOptions options);
+
+  virtual Future<void> setTitleBarStyle(TitleBarStyle style, bool windowButtonVisibility) = 0;
+  virtual Future<bool> isFullScreen() = 0;
+  virtual Future<void> setFullScreen(bool fullScreen) = 0;
+  virtual Future<bool> isMaximized() = 0;
+  virtual Future<void> unmaximize() = 0;
+  virtual Future<bool> isMinimized() = 0;
+  virtual Future<void> restore() = 0;
+  virtual Future<void> setSize(Size size) = 0;
+  virtual Future<void> setBackgroundColor(Color color) = 0;
+  // Left out of the task bar (and the pager) when true.
+  virtual Future<void> setSkipTaskbar(bool skip) = 0;
+  virtual Future<void> setAsFrameless() = 0;
+  virtual Future<void> setAlwaysOnTop(bool onTop) = 0;
+  virtual Future<void> setVisibleOnAllWorkspaces(bool visible, bool visibleOnFullScreen) = 0;
+  virtual Future<void> setHasShadow(bool shadow) = 0;
+  virtual Future<void> setMinimumSize(Size size) = 0;
+  virtual Future<void> setMaximumSize(Size size) = 0;
+  virtual Future<void> setResizable(bool resizable) = 0;
+  // The window's frame: its top-left corner is the window position.
+  virtual Future<Rect> getBounds() = 0;
+  virtual Future<Point> getPosition() = 0;
+  // Moves the window's top-left corner; never animated.
+  virtual Future<void> setPosition(Point position) = 0;
+  // Centres the window in the visible area of the display under the mouse pointer, else of the
+  // primary display.
+  virtual Future<void> center() = 0;
+  virtual Future<void> hide() = 0;
+  // While on, a request to close the window is not carried out but becomes a
+  // `WindowEvent::closeRequested`.
+  virtual Future<void> setPreventClose(bool prevent) = 0;
+  // Lets the window manager move the window with the pointer until the button is released.
+  virtual Future<void> startDragging() = 0;
+
+  ListenerId addListener(Listener listener);
+  void removeListener(ListenerId id);
+
+ protected:
+  // Completes when the window can be shown; after the options were applied.
+  virtual Future<void> whenReadyToShow() = 0;
+  // Tells the listeners, in registration order; a listener removed meanwhile is skipped.
+  void dispatch(WindowEvent event);
+
+ private:
+  std::map<ListenerId, Listener> _listeners;
+  ListenerId _nextListenerId = 1;
+};
+
+}  // namespace engine

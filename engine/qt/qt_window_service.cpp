@@ -1,0 +1,328 @@
+#include "engine/qt/qt_window_service.h"
+
+#include <QCursor>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+#include <cmath>
+
+#include "engine/core/debug_log.h"
+#include "engine/qt/x11_properties.h"
+
+namespace engine {
+namespace {
+
+// Runs `body` and turns an exception into a failed future.
+template <typename T, typename Body>
+Future<T> answer(Body body) {
+  try {
+    if constexpr (std::is_void_v<T>) {
+      body();
+      return Future<void>::completed();
+    } else {
+      return Future<T>::value(body());
+    }
+  } catch (...) {
+    return Future<T>::error(std::current_exception());
+  }
+}
+
+QSize toQSize(Size s) {
+  return QSize(static_cast<int>(std::lround(s.width)), static_cast<int>(std::lround(s.height)));
+}
+
+}  // namespace
+
+QtWindowService::QtWindowService(QWidget* window) : _window(window) {
+  if (_window) {
+    _window->installEventFilter(this);
+    watchNativeWindow();
+  }
+}
+
+QtWindowService::~QtWindowService() {
+  if (_window) _window->removeEventFilter(this);
+  if (_watchedNativeWindow) _watchedNativeWindow->removeEventFilter(this);
+}
+
+QWidget& QtWindowService::window() {
+  if (!_window) throw StateError("The window no longer exists");
+  return *_window;
+}
+
+void QtWindowService::watchNativeWindow() {
+  QWindow* native = _window ? _window->windowHandle() : nullptr;
+  if (!native || native == _watchedNativeWindow) return;
+  if (_watchedNativeWindow) _watchedNativeWindow->removeEventFilter(this);
+  _watchedNativeWindow = native;
+  native->installEventFilter(this);
+}
+
+bool QtWindowService::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == _window) {
+    switch (event->type()) {
+      case QEvent::Show:
+        // Sent before the window is mapped: the hints are in place when the window manager
+        // takes the window on.
+        watchNativeWindow();
+        applyWindowManagerHints();
+        break;
+      case QEvent::Close:
+        if (_preventClose) {
+          event->ignore();
+          dispatch(WindowEvent::closeRequested);
+          return true;
+        }
+        break;
+      case QEvent::Move:
+        dispatch(WindowEvent::moved);
+        break;
+      case QEvent::WinIdChange:
+        watchNativeWindow();
+        break;
+      default:
+        break;
+    }
+  } else if (watched == _watchedNativeWindow && event->type() == QEvent::Show) {
+    // The native window shown on its own (e.g. QWindow::show by the host).
+    applyWindowManagerHints();
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void QtWindowService::applyWindowManagerHints() {
+  if (!_window || !_window->testAttribute(Qt::WA_WState_Created) || !x11::available()) return;
+  const auto id = static_cast<std::uintptr_t>(_window->winId());
+  x11::setSkipTaskbar(id, _skipTaskbar);
+  if (_onAllDesktops) x11::setOnAllDesktops(id, true);
+  checkCompositor();
+}
+
+void QtWindowService::checkCompositor() {
+  static bool reported = false;
+  if (reported || !_window || !_window->testAttribute(Qt::WA_TranslucentBackground)) return;
+  if (!x11::available() || x11::compositorRunning()) return;
+  reported = true;
+  debugLog(
+      "QtWindowService: no compositing manager is running (_NET_WM_CM_S0 has no owner); the "
+      "transparent parts of the window show black");
+}
+
+void QtWindowService::setWindowFlag(Qt::WindowType flag, bool on) {
+  QWidget& w = window();
+  if (w.windowFlags().testFlag(flag) == on) return;
+  // Changing the flags of a shown top-level window hides it (Qt re-creates it); show it again the
+  // way it was shown, without taking the focus.
+  const bool wasVisible = w.isVisible();
+  w.setWindowFlag(flag, on);
+  if (wasVisible) {
+    w.setAttribute(Qt::WA_ShowWithoutActivating);
+    w.show();
+  }
+}
+
+Future<void> QtWindowService::ensureInitialized() {
+  return answer<void>([this] { window(); });
+}
+
+Future<void> QtWindowService::whenReadyToShow() {
+  // The native window is created when the window is first shown; nothing to wait for.
+  return answer<void>([this] { window(); });
+}
+
+Future<void> QtWindowService::setTitleBarStyle(TitleBarStyle, bool) {
+  // X11 window managers draw the title bar as part of the frame; there is no title bar of its
+  // own to hide. `setAsFrameless` removes the frame as a whole.
+  return answer<void>([this] { window(); });
+}
+
+Future<bool> QtWindowService::isFullScreen() {
+  return answer<bool>([this] { return window().isFullScreen(); });
+}
+
+Future<void> QtWindowService::setFullScreen(bool fullScreen) {
+  return answer<void>([this, fullScreen] {
+    QWidget& w = window();
+    w.setWindowState(fullScreen ? (w.windowState() | Qt::WindowFullScreen)
+                                : (w.windowState() & ~Qt::WindowFullScreen));
+  });
+}
+
+Future<bool> QtWindowService::isMaximized() {
+  return answer<bool>([this] { return window().isMaximized(); });
+}
+
+Future<void> QtWindowService::unmaximize() {
+  return answer<void>([this] {
+    QWidget& w = window();
+    w.setWindowState(w.windowState() & ~Qt::WindowMaximized);
+  });
+}
+
+Future<bool> QtWindowService::isMinimized() {
+  return answer<bool>([this] { return window().isMinimized(); });
+}
+
+Future<void> QtWindowService::restore() {
+  return answer<void>([this] {
+    QWidget& w = window();
+    w.setWindowState(w.windowState() & ~Qt::WindowMinimized);
+  });
+}
+
+Future<void> QtWindowService::setSize(Size size) {
+  return answer<void>([this, size] { window().resize(toQSize(size)); });
+}
+
+Future<void> QtWindowService::setBackgroundColor(Color color) {
+  return answer<void>([this, color] {
+    QWidget& w = window();
+    const bool translucent = color.alpha() < 255;
+    if (translucent && !w.testAttribute(Qt::WA_TranslucentBackground) &&
+        w.testAttribute(Qt::WA_WState_Created)) {
+      // The X visual is chosen when the native window is created; an existing opaque window
+      // stays opaque.
+      debugLog(
+          "QtWindowService: the window already exists with an opaque visual; a transparent "
+          "background takes effect only for a window that was not shown yet");
+    }
+    w.setAttribute(Qt::WA_TranslucentBackground, translucent);
+    QPalette palette = w.palette();
+    palette.setColor(QPalette::Window, QColor::fromRgba(color.argb));
+    w.setPalette(palette);
+    w.setAutoFillBackground(!translucent);
+    checkCompositor();
+  });
+}
+
+Future<void> QtWindowService::setSkipTaskbar(bool skip) {
+  return answer<void>([this, skip] {
+    window();
+    _skipTaskbar = skip;
+    if (_window->testAttribute(Qt::WA_WState_Created) && x11::available()) {
+      x11::setSkipTaskbar(static_cast<std::uintptr_t>(_window->winId()), skip);
+    }
+  });
+}
+
+Future<void> QtWindowService::setAsFrameless() {
+  return answer<void>([this] { setWindowFlag(Qt::FramelessWindowHint, true); });
+}
+
+Future<void> QtWindowService::setAlwaysOnTop(bool onTop) {
+  // Qt turns the hint into _NET_WM_STATE_ABOVE itself, also on every later show.
+  return answer<void>([this, onTop] { setWindowFlag(Qt::WindowStaysOnTopHint, onTop); });
+}
+
+Future<void> QtWindowService::setVisibleOnAllWorkspaces(bool visible, bool) {
+  // X11 has no separate full-screen workspaces: a window on every desktop shows above full-screen
+  // windows of each as far as its stacking allows.
+  return answer<void>([this, visible] {
+    window();
+    _onAllDesktops = visible;
+    if (_window->testAttribute(Qt::WA_WState_Created) && x11::available()) {
+      x11::setOnAllDesktops(static_cast<std::uintptr_t>(_window->winId()), visible);
+    }
+  });
+}
+
+Future<void> QtWindowService::setHasShadow(bool) {
+  // On X11 shadows are drawn by the compositing manager by its own rules, not asked for by the
+  // window (xcompmgr draws none unless started with -c).
+  return answer<void>([this] { window(); });
+}
+
+Future<void> QtWindowService::setMinimumSize(Size size) {
+  return answer<void>([this, size] {
+    _minimumSize = toQSize(size);
+    if (_resizable) window().setMinimumSize(_minimumSize);
+  });
+}
+
+Future<void> QtWindowService::setMaximumSize(Size size) {
+  return answer<void>([this, size] {
+    _maximumSize = toQSize(size);
+    if (_resizable) window().setMaximumSize(_maximumSize);
+  });
+}
+
+Future<void> QtWindowService::setResizable(bool resizable) {
+  return answer<void>([this, resizable] {
+    QWidget& w = window();
+    _resizable = resizable;
+    if (resizable) {
+      w.setMinimumSize(_minimumSize);
+      w.setMaximumSize(_maximumSize);
+    } else {
+      w.setFixedSize(w.size());
+    }
+  });
+}
+
+Point QtWindowService::currentPosition() {
+  const QPoint actual = window().frameGeometry().topLeft();
+  if (_requestedPosition && std::lround(_requestedPosition->x) == actual.x() &&
+      std::lround(_requestedPosition->y) == actual.y()) {
+    return *_requestedPosition;
+  }
+  return {static_cast<double>(actual.x()), static_cast<double>(actual.y())};
+}
+
+Future<Rect> QtWindowService::getBounds() {
+  return answer<Rect>([this] {
+    const QRect frame = window().frameGeometry();
+    return Rect::fromOriginAndSize(currentPosition(), {static_cast<double>(frame.width()),
+                                                       static_cast<double>(frame.height())});
+  });
+}
+
+Future<Point> QtWindowService::getPosition() {
+  return answer<Point>([this] { return currentPosition(); });
+}
+
+Future<void> QtWindowService::setPosition(Point position) {
+  return answer<void>([this, position] {
+    QWidget& w = window();
+    _requestedPosition = position;
+    w.move(static_cast<int>(std::lround(position.x)), static_cast<int>(std::lround(position.y)));
+  });
+}
+
+Future<void> QtWindowService::center() {
+  return answer<void>([this] {
+    QWidget& w = window();
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) throw StateError("No display to centre the window on");
+    const QRect area = screen->availableGeometry();
+    const QSize size = w.frameGeometry().size();
+    const Point position{area.x() + (area.width() - size.width()) / 2.0,
+                         area.y() + (area.height() - size.height()) / 2.0};
+    _requestedPosition = position;
+    w.move(static_cast<int>(std::lround(position.x)), static_cast<int>(std::lround(position.y)));
+  });
+}
+
+Future<void> QtWindowService::hide() {
+  return answer<void>([this] { window().hide(); });
+}
+
+Future<void> QtWindowService::setPreventClose(bool prevent) {
+  return answer<void>([this, prevent] {
+    window();
+    _preventClose = prevent;
+  });
+}
+
+Future<void> QtWindowService::startDragging() {
+  return answer<void>([this] {
+    QWindow* native = window().windowHandle();
+    if (!native || !native->startSystemMove()) {
+      throw StateError("The window manager does not support moving the window");
+    }
+  });
+}
+
+}  // namespace engine

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <optional>
+
+#include "engine/platform/window_service.h"
+
+class QWidget;
+class QWindow;
+
+namespace engine {
+
+// The window service over the host's top-level QWidget on X11. The host creates it with its
+// window and registers it under kWindowServiceName.
+//
+// Every request is carried out at once on the UI thread. The window-manager hints that Qt does
+// not keep (left out of the task bar, on every desktop) are set again each time the window is
+// shown, because the window manager drops them when the window is hidden.
+class QtWindowService : public QObject, public WindowService {
+  Q_OBJECT
+ public:
+  explicit QtWindowService(QWidget* window);
+  ~QtWindowService() override;
+
+  Future<void> ensureInitialized() override;
+  Future<void> setTitleBarStyle(TitleBarStyle style, bool windowButtonVisibility) override;
+  Future<bool> isFullScreen() override;
+  Future<void> setFullScreen(bool fullScreen) override;
+  Future<bool> isMaximized() override;
+  Future<void> unmaximize() override;
+  Future<bool> isMinimized() override;
+  Future<void> restore() override;
+  Future<void> setSize(Size size) override;
+  Future<void> setBackgroundColor(Color color) override;
+  Future<void> setSkipTaskbar(bool skip) override;
+  Future<void> setAsFrameless() override;
+  Future<void> setAlwaysOnTop(bool onTop) override;
+  Future<void> setVisibleOnAllWorkspaces(bool visible, bool visibleOnFullScreen) override;
+  Future<void> setHasShadow(bool shadow) override;
+  Future<void> setMinimumSize(Size size) override;
+  Future<void> setMaximumSize(Size size) override;
+  Future<void> setResizable(bool resizable) override;
+  Future<Rect> getBounds() override;
+  Future<Point> getPosition() override;
+  Future<void> setPosition(Point position) override;
+  Future<void> center() override;
+  Future<void> hide() override;
+  Future<void> setPreventClose(bool prevent) override;
+  Future<void> startDragging() override;
+
+ protected:
+  Future<void> whenReadyToShow() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QWidget& window();  // throws StateError when the window is gone
+  void setWindowFlag(Qt::WindowType flag, bool on);
+  void watchNativeWindow();
+  void applyWindowManagerHints();
+  void checkCompositor();
+  Point currentPosition();
+
+  QPointer<QWidget> _window;
+  QPointer<QWindow> _watchedNativeWindow;
+  bool _skipTaskbar = false;
+  bool _onAllDesktops = false;
+  bool _preventClose = false;
+  bool _resizable = true;
+  QSize _minimumSize{0, 0};
+  QSize _maximumSize{16777215, 16777215};
+  // The last position asked for, kept at full precision: the window sits on whole pixels, and
+  // small steps that read the position back must not lose their fractions.
+  std::optional<Point> _requestedPosition;
+};
+
+}  // namespace engine

@@ -1,0 +1,21 @@
+#pragma once
+
+// Window-manager hints that Qt does not set on X11. Only this folder's sources include Xlib; the
+// window is passed as its X id (QWidget::winId()).
+
+#include <cstdint>
+
+namespace engine::x11 {
+
+// True when the application runs on an X server (the xcb platform).
+bool available();
+
+// _NET_WM_STATE_SKIP_TASKBAR on or off.
+void setSkipTaskbar(std::uintptr_t window, bool skip);
+// _NET_WM_DESKTOP = 0xFFFFFFFF (every desktop) when `all`, else the current desktop.
+void setOnAllDesktops(std::uintptr_t window, bool all);
+// Whether a compositing manager owns _NET_WM_CM_S<screen>; without one, per-pixel transparency
+// shows black.
+bool compositorRunning();
+
+}  // namespace engine::x11
