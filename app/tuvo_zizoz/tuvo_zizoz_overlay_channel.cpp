@@ -1,0 +1,72 @@
+#include "app/tuvo_zizoz/tuvo_zizoz_overlay_channel.h"
+
+#include "engine/core/debug_log.h"
+#include "engine/core/stack_trace.h"
+#include "engine/platform/binary_messenger.h"
+#include "engine/platform/method_channel.h"
+
+namespace tuvo {
+namespace {
+
+// The channel over the messenger installed now: the engine replaces it when it restarts (and
+// every test runtime has its own), so it is looked up for each call, never kept.
+engine::Future<engine::EncodableValue> send(const std::string& method,
+                                            const engine::EncodableValue& argument) {
+  try {
+    engine::MethodChannel channel(TuvoZizozOverlayChannel::kChannelName,
+                                  engine::BinaryMessenger::current());
+    return channel.invokeMethod(method, argument);
+  } catch (...) {
+    return engine::Future<engine::EncodableValue>::error(std::current_exception());
+  }
+}
+
+}  // namespace
+
+TuvoZizozOverlayChannel& TuvoZizozOverlayChannel::instance() {
+  static TuvoZizozOverlayChannel channel;
+  return channel;
+}
+
+engine::Future<void> TuvoZizozOverlayChannel::_invoke(std::string method,
+                                                      engine::EncodableValue argument) {
+  std::exception_ptr failure;
+  try {
+    co_await send(method, argument);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    engine::debugLog(
+        engine::caughtErrorLine("TuvoZizozOverlayChannel." + method + " failed: ", failure));
+  }
+}
+
+engine::Future<void> TuvoZizozOverlayChannel::enableClickThrough() {
+  return _invoke("enableClickThrough");
+}
+
+engine::Future<void> TuvoZizozOverlayChannel::setInteractiveRect(const engine::Rect& rect) {
+  return _invoke("setInteractiveRect", engine::EncodableMap{
+                                           {"left", rect.left},
+                                           {"top", rect.top},
+                                           {"width", rect.right - rect.left},
+                                           {"height", rect.bottom - rect.top},
+                                       });
+}
+
+engine::Future<void> TuvoZizozOverlayChannel::showInactive() {
+  return _invoke("showInactive");
+}
+
+engine::Future<bool> TuvoZizozOverlayChannel::isMouseButtonDown() {
+  try {
+    const engine::EncodableValue reply = co_await send("isMouseButtonDown", {});
+    const bool* down = reply.getIf<bool>();
+    co_return down != nullptr&&* down;
+  } catch (...) {
+    co_return false;
+  }
+}
+
+}  // namespace tuvo

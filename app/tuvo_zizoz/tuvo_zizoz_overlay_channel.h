@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+#include "engine/core/future.h"
+#include "engine/platform/encodable_value.h"
+#include "engine/platform/geometry.h"
+
+namespace tuvo {
+
+// The application's side of the private channel to the host's window: click-through, the one
+// rectangle that takes clicks, showing the window without activating the application, and
+// whether a mouse button is held. No call ever fails towards its caller: the commands log and
+// swallow a failure, the query answers false.
+class TuvoZizozOverlayChannel {
+ public:
+  static constexpr const char* kChannelName = "tuvo.zizoz/overlay";
+
+  static TuvoZizozOverlayChannel& instance();
+
+  engine::Future<void> enableClickThrough();
+  // Sends left, top, width and height of `rect`, in the window's own logical pixels.
+  engine::Future<void> setInteractiveRect(const engine::Rect& rect);
+  engine::Future<void> showInactive();
+  // False on no reply value, on any failure and on a reply that is not a boolean.
+  engine::Future<bool> isMouseButtonDown();
+
+ private:
+  TuvoZizozOverlayChannel() = default;
+
+  // Sends the call over the process's messenger and drops the reply value; a failure becomes
+  // one log line "TuvoZizozOverlayChannel.<method> failed: <error>\n<stack>".
+  static engine::Future<void> _invoke(std::string method, engine::EncodableValue argument = {});
+};
+
+}  // namespace tuvo

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/tuvo_zizoz/tuvo_zizoz_overlay_channel.h"
+#include "engine/platform/method_channel.h"
+#include "engine/platform/plugin_registry.h"
+#include "engine/testing/fake_display_service.h"
+#include "engine/testing/fake_preference_store.h"
+#include "engine/testing/fake_runtime.h"
+#include "engine/testing/fake_tray_service.h"
+#include "engine/testing/fake_window_service.h"
+
+namespace tuvo::fixtures {
+
+// The host's end of the overlay channel: records each call and answers as told (success with
+// null unless a method has its own answer).
+class FakeOverlayHost {
+ public:
+  using Answer = std::function<void(const engine::MethodCall&, engine::MethodReply&)>;
+
+  explicit FakeOverlayHost(engine::BinaryMessenger& messenger)
+      : _channel(TuvoZizozOverlayChannel::kChannelName, messenger) {
+    _channel.setMethodCallHandler(
+        [this](const engine::MethodCall& call, std::unique_ptr<engine::MethodReply> reply) {
+          calls.push_back(call);
+          auto it = answers.find(call.method);
+          if (it != answers.end()) {
+            it->second(call, *reply);
+          } else {
+            reply->success();
+          }
+        });
+  }
+  ~FakeOverlayHost() { _channel.setMethodCallHandler(nullptr); }
+
+  std::vector<std::string> methods() const {
+    std::vector<std::string> names;
+    for (const auto& c : calls) names.push_back(c.method);
+    return names;
+  }
+
+  std::vector<engine::MethodCall> calls;
+  std::map<std::string, Answer> answers;
+
+ private:
+  engine::MethodChannel _channel;
+};
+
+// The shell's platform on virtual time: fake window, display, tray and preference services in
+// the plug-in registry, and a fake host on the overlay channel.
+class ShellFixture : public ::testing::Test {
+ protected:
+  ShellFixture() {
+    auto& registry = engine::PluginRegistry::instance();
+    registry.registerService<engine::WindowService>(engine::kWindowServiceName, window);
+    registry.registerService<engine::DisplayService>(engine::kDisplayServiceName, displays);
+    registry.registerService<engine::TrayService>(engine::kTrayServiceName, tray);
+    registry.registerService<engine::PreferenceStore>(engine::kPreferenceStoreName, store);
+  }
+  ~ShellFixture() override { engine::PluginRegistry::instance().clear(); }
+
+  // Runs `future` on virtual time until it settles (at most `limit`).
+  template <typename T>
+  engine::Future<T> settle(engine::Future<T> future,
+                           engine::Duration limit = std::chrono::seconds(10)) {
+    const auto step = std::chrono::milliseconds(1);
+    for (engine::Duration spent{0}; !future.isCompleted() && spent < limit; spent += step) {
+      rt.elapse(step);
+    }
+    EXPECT_TRUE(future.isCompleted()) << "the operation did not settle";
+    return future;
+  }
+
+  // Settles `future`, expects it to succeed and gives its value.
+  template <typename T>
+  T run(engine::Future<T> future) {
+    future = settle(future);
+    if (future.isFailed()) {
+      ADD_FAILURE() << "failed: " << engine::describeException(future.errorOrNull());
+      future.ignore();
+      if constexpr (!std::is_void_v<T>) return T{};
+    } else if constexpr (!std::is_void_v<T>) {
+      return future.state()->slot().get();
+    }
+  }
+
+  engine::test::FakeRuntime rt;
+  std::shared_ptr<engine::test::FakeWindowService> window =
+      std::make_shared<engine::test::FakeWindowService>();
+  std::shared_ptr<engine::test::FakeDisplayService> displays =
+      std::make_shared<engine::test::FakeDisplayService>();
+  std::shared_ptr<engine::test::FakeTrayService> tray =
+      std::make_shared<engine::test::FakeTrayService>();
+  std::shared_ptr<engine::test::FakePreferenceStore> store =
+      std::make_shared<engine::test::FakePreferenceStore>();
+  FakeOverlayHost host{rt.messenger()};
+};
+
+}  // namespace tuvo::fixtures

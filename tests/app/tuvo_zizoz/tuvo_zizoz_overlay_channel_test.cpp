@@ -1,0 +1,84 @@
+#include "app/tuvo_zizoz/tuvo_zizoz_overlay_channel.h"
+
+#include <gmock/gmock.h>
+
+#include "engine/core/debug_log.h"
+#include "tests/app/tuvo_zizoz/shell_fixture.h"
+
+using namespace engine;
+using namespace tuvo;
+using ::testing::StartsWith;
+
+namespace {
+
+class TuvoZizozOverlayChannelTest : public fixtures::ShellFixture {
+ protected:
+  TuvoZizozOverlayChannel& channel = TuvoZizozOverlayChannel::instance();
+  DebugLogCapture log;
+
+  void answerWith(const std::string& method, fixtures::FakeOverlayHost::Answer answer) {
+    host.answers[method] = std::move(answer);
+  }
+};
+
+TEST_F(TuvoZizozOverlayChannelTest, TheRectangleIsSentAsLeftTopWidthAndHeightInDoubles) {
+  run(channel.enableClickThrough());
+  run(channel.setInteractiveRect(Rect{101, 153, 199, 300}));
+  ASSERT_EQ(host.methods(), (std::vector<std::string>{"enableClickThrough", "setInteractiveRect"}));
+  EXPECT_TRUE(host.calls[0].arguments.isNull());
+  const EncodableValue expected =
+      EncodableMap{{"left", 101.0}, {"top", 153.0}, {"width", 98.0}, {"height", 147.0}};
+  EXPECT_EQ(host.calls[1].arguments, expected);
+  EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(TuvoZizozOverlayChannelTest, ARejectedOrUnservedCommandIsLoggedOnceAndCompletes) {
+  answerWith("setInteractiveRect", [](const MethodCall&, MethodReply& reply) {
+    reply.error("bad_args", std::string("setInteractiveRect requires left/top/width/height"));
+  });
+  answerWith("enableClickThrough",
+             [](const MethodCall&, MethodReply& reply) { reply.notImplemented(); });
+  run(channel.setInteractiveRect(Rect{0, 0, 1, 1}));
+  run(channel.enableClickThrough());
+  ASSERT_EQ(log.lines().size(), 2u);
+  EXPECT_THAT(log.lines()[0], StartsWith("TuvoZizozOverlayChannel.setInteractiveRect failed: "
+                                         "PlatformException(bad_args, setInteractiveRect requires "
+                                         "left/top/width/height, null, null)\n#0 "));
+  EXPECT_THAT(log.lines()[1],
+              StartsWith("TuvoZizozOverlayChannel.enableClickThrough failed: "
+                         "MissingPluginException(No implementation found for method "
+                         "enableClickThrough on channel tuvo.zizoz/overlay)\n"));
+}
+
+TEST_F(TuvoZizozOverlayChannelTest, ACommandWithNoHostAtAllIsLoggedAndCompletes) {
+  rt.messenger().setMessageHandler(TuvoZizozOverlayChannel::kChannelName, nullptr);
+  run(channel.showInactive());
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_THAT(log.lines()[0],
+              StartsWith("TuvoZizozOverlayChannel.showInactive failed: MissingPluginException("));
+}
+
+TEST_F(TuvoZizozOverlayChannelTest, MouseButtonIsDownOnlyOnATrueReply) {
+  const struct {
+    const char* name;
+    fixtures::FakeOverlayHost::Answer answer;
+    bool expected;
+  } cases[] = {
+      {"true", [](const MethodCall&, MethodReply& r) { r.success(true); }, true},
+      {"false", [](const MethodCall&, MethodReply& r) { r.success(false); }, false},
+      {"null", [](const MethodCall&, MethodReply& r) { r.success(); }, false},
+      {"a number", [](const MethodCall&, MethodReply& r) { r.success(1); }, false},
+      {"a string", [](const MethodCall&, MethodReply& r) { r.success("true"); }, false},
+      {"an error", [](const MethodCall&, MethodReply& r) { r.error("boom"); }, false},
+      {"not implemented", [](const MethodCall&, MethodReply& r) { r.notImplemented(); }, false},
+  };
+  for (const auto& c : cases) {
+    answerWith("isMouseButtonDown", c.answer);
+    EXPECT_EQ(run(channel.isMouseButtonDown()), c.expected) << c.name;
+  }
+  rt.messenger().setMessageHandler(TuvoZizozOverlayChannel::kChannelName, nullptr);
+  EXPECT_FALSE(run(channel.isMouseButtonDown())) << "no host";
+  EXPECT_TRUE(log.lines().empty());
+}
+
+}  // namespace
