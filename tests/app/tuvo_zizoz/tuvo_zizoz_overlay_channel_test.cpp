@@ -29,6 +29,9 @@ TEST_F(TuvoZizozOverlayChannelTest, TheRectangleIsSentAsLeftTopWidthAndHeightInD
   const EncodableValue expected =
       EncodableMap{{"left", 101.0}, {"top", 153.0}, {"width", 98.0}, {"height", 147.0}};
   EXPECT_EQ(host.calls[1].arguments, expected);
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : host.calls[1].arguments.as<EncodableMap>()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"left", "top", "width", "height"}));
   EXPECT_TRUE(log.lines().empty());
 }
 
