@@ -1,0 +1,264 @@
+// The Qt/X11 platform services and the companion's window set-up on a real X desktop (Xvfb,
+// openbox, xcompmgr, trayer), checked from outside with xprop, xwininfo and xdotool. Run through
+// run_on_desktop.sh; the tests share one window and run in the order written.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QImage>
+#include <QLabel>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "app/tuvo_zizoz/tuvo_zizoz_overlay_channel.h"
+#include "app/tuvo_zizoz/tuvo_zizoz_window.h"
+#include "engine/core/asset_bundle.h"
+#include "engine/core/debug_log.h"
+#include "engine/platform/in_process_messenger.h"
+#include "engine/platform/method_channel.h"
+#include "engine/platform/plugin_registry.h"
+#include "engine/qt/qt_display_service.h"
+#include "engine/qt/qt_event_loop.h"
+#include "engine/qt/qt_tray_service.h"
+#include "engine/qt/qt_window_service.h"
+
+using namespace engine;
+using ::testing::HasSubstr;
+
+namespace {
+
+// Runs the Qt loop until `done` holds or `timeoutMs` passed; the X server and the window
+// manager answer in their own time, so the tests wait for what they expect to see.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+  if (done()) return true;
+  QEventLoop loop;
+  QTimer poll;
+  bool ok = false;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (done()) {
+      ok = true;
+      loop.quit();
+    }
+  });
+  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+  poll.start(10);
+  loop.exec();
+  return ok || done();
+}
+
+// Waits for `future`, expects it to succeed and gives its value.
+template <typename T>
+T settle(Future<T> future) {
+  EXPECT_TRUE(waitUntil([&] { return future.isCompleted(); })) << "did not settle";
+  if (!future.isCompleted() || future.isFailed()) {
+    ADD_FAILURE() << describeException(future.errorOrNull());
+    future.ignore();
+    if constexpr (!std::is_void_v<T>) return T{};
+  } else if constexpr (!std::is_void_v<T>) {
+    return future.state()->slot().get();
+  }
+}
+
+QString run(const QString& program, const QStringList& arguments) {
+  QProcess process;
+  process.start(program, arguments);
+  process.waitForFinished(5000);
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QString xprop(WId window, const QString& property) {
+  return run("xprop", {"-id", QString::number(window), property}).trimmed();
+}
+
+// "Position: 200,150 (screen: 0)" and "Geometry: 300x300" from xdotool.
+QPoint xdotoolPosition(WId window) {
+  const QString out = run("xdotool", {"getwindowgeometry", QString::number(window)});
+  const auto match = QRegularExpression("Position: (-?\\d+),(-?\\d+)").match(out);
+  return match.hasMatch() ? QPoint(match.captured(1).toInt(), match.captured(2).toInt())
+                          : QPoint(-99999, -99999);
+}
+
+bool isViewable(WId window) {
+  return run("xwininfo", {"-id", QString::number(window)}).contains("IsViewable");
+}
+
+// The window manager has taken the window on: it says so with _NET_FRAME_EXTENTS.
+bool isManaged(WId window) {
+  return isViewable(window) && xprop(window, "_NET_FRAME_EXTENTS").contains("=");
+}
+
+// Everything the tests share: the runtime, the host's window with its services registered and
+// the host's end of the overlay channel.
+struct Desktop {
+  QtEventLoop loop;
+  InProcessMessenger messenger;
+  QWidget window;
+  std::shared_ptr<QtWindowService> windowService;
+  std::shared_ptr<QtDisplayService> displayService = std::make_shared<QtDisplayService>();
+  std::shared_ptr<QtTrayService> trayService = std::make_shared<QtTrayService>();
+  std::unique_ptr<MethodChannel> overlay;
+  DebugLogCapture log;
+
+  Desktop() {
+    EventLoop::setCurrent(&loop);
+    BinaryMessenger::setCurrent(&messenger);
+    window.setAttribute(Qt::WA_ShowWithoutActivating);
+    window.setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    windowService = std::make_shared<QtWindowService>(&window);
+    auto& registry = PluginRegistry::instance();
+    registry.registerService<WindowService>(kWindowServiceName, windowService);
+    registry.registerService<DisplayService>(kDisplayServiceName, displayService);
+    registry.registerService<TrayService>(kTrayServiceName, trayService);
+    overlay =
+        std::make_unique<MethodChannel>(tuvo::TuvoZizozOverlayChannel::kChannelName, messenger);
+    overlay->setMethodCallHandler(
+        [this](const MethodCall& call, std::unique_ptr<MethodReply> reply) {
+          if (call.method != "showInactive") return reply->notImplemented();
+          window.show();
+          reply->success();
+        });
+  }
+
+  ~Desktop() {
+    overlay->setMethodCallHandler(nullptr);
+    PluginRegistry::instance().clear();
+    BinaryMessenger::setCurrent(nullptr);
+    EventLoop::setCurrent(nullptr);
+  }
+
+  WId id() { return window.winId(); }
+};
+
+// One desktop for the whole suite, gone before the QApplication is.
+class WindowServicesE2E : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { _desktop = std::make_unique<Desktop>(); }
+  static void TearDownTestSuite() { _desktop.reset(); }
+  static Desktop& desktop() { return *_desktop; }
+
+ private:
+  static std::unique_ptr<Desktop> _desktop;
+};
+std::unique_ptr<Desktop> WindowServicesE2E::_desktop;
+
+void expectCompanionHints(WId id) {
+  const QString state = xprop(id, "_NET_WM_STATE");
+  EXPECT_THAT(state.toStdString(), HasSubstr("_NET_WM_STATE_ABOVE"));
+  EXPECT_THAT(state.toStdString(), HasSubstr("_NET_WM_STATE_SKIP_TASKBAR"));
+  EXPECT_EQ(xprop(id, "_NET_WM_DESKTOP").toStdString(), "_NET_WM_DESKTOP(CARDINAL) = 4294967295");
+  // No decorations asked for, and none drawn by the window manager.
+  // flags: decorations given; functions; decorations: none.
+  EXPECT_THAT(xprop(id, "_MOTIF_WM_HINTS").toStdString(),
+              ::testing::ContainsRegex("= 0x2, 0x[0-9a-f]+, 0x0,"));
+  EXPECT_EQ(xprop(id, "_NET_FRAME_EXTENTS").toStdString(),
+            "_NET_FRAME_EXTENTS(CARDINAL) = 0, 0, 0, 0");
+}
+
+TEST_F(WindowServicesE2E, SetUpMakesAFramelessWindowAboveOthersOffTheTaskBarOnEveryDesktop) {
+  Desktop& d = desktop();
+  settle(tuvo::initTuvoZizozWindow(200.0, 150.0));
+  ASSERT_TRUE(waitUntil([&] { return isManaged(d.id()); }));
+  expectCompanionHints(d.id());
+  ASSERT_TRUE(waitUntil([&] { return xdotoolPosition(d.id()) == QPoint(200, 150); }))
+      << "at " << xdotoolPosition(d.id()).x() << "," << xdotoolPosition(d.id()).y();
+  EXPECT_THAT(run("xdotool", {"getwindowgeometry", QString::number(d.id())}).toStdString(),
+              HasSubstr("Geometry: 300x300"));
+  // xcompmgr runs, so nobody is told that transparency shows black.
+  for (const auto& line : d.log.lines())
+    EXPECT_THAT(line, ::testing::Not(HasSubstr("compositing")));
+}
+
+TEST_F(WindowServicesE2E, TheHintsAreBackAfterTheWindowWasHiddenAndShownAgain) {
+  Desktop& d = desktop();
+  settle(tuvo::setTuvoZizozWindowVisible(false));
+  ASSERT_TRUE(waitUntil([&] { return !isViewable(d.id()); }));
+  settle(tuvo::setTuvoZizozWindowVisible(true));
+  ASSERT_TRUE(waitUntil([&] { return isManaged(d.id()); }));
+  expectCompanionHints(d.id());
+}
+
+TEST_F(WindowServicesE2E, PositionsSetThroughTheServiceAreWhereTheWindowEndsUp) {
+  Desktop& d = desktop();
+  for (const QPoint target : {QPoint(0, 0), QPoint(517, 333), QPoint(-120, 40)}) {
+    settle(d.windowService->setPosition({double(target.x()), double(target.y())}));
+    EXPECT_TRUE(waitUntil([&] { return xdotoolPosition(d.id()) == target; }))
+        << "asked for " << target.x() << "," << target.y() << ", got "
+        << xdotoolPosition(d.id()).x() << "," << xdotoolPosition(d.id()).y();
+  }
+  // Fractions are kept for the one who asked; the window sits on the nearest pixel.
+  settle(d.windowService->setPosition({12.8, 20.2}));
+  EXPECT_TRUE(waitUntil([&] { return xdotoolPosition(d.id()) == QPoint(13, 20); }));
+  EXPECT_EQ(settle(d.windowService->getPosition()), (Point{12.8, 20.2}));
+}
+
+TEST_F(WindowServicesE2E, CentringPutsTheWindowInTheMiddleOfTheDisplay) {
+  Desktop& d = desktop();
+  const auto primary = settle(d.displayService->getPrimaryDisplay());
+  ASSERT_TRUE(primary.visiblePosition && primary.visibleSize);
+  EXPECT_EQ(primary.size, (Size{1280, 800}));
+  settle(d.windowService->center());
+  const QPoint expected(int(primary.visiblePosition->x + (primary.visibleSize->width - 300) / 2),
+                        int(primary.visiblePosition->y + (primary.visibleSize->height - 300) / 2));
+  EXPECT_TRUE(waitUntil([&] { return xdotoolPosition(d.id()) == expected; }))
+      << "got " << xdotoolPosition(d.id()).x() << "," << xdotoolPosition(d.id()).y();
+}
+
+TEST_F(WindowServicesE2E, TheTrayIconSitsInTheTrayShowsItsToolTipAndReportsClicks) {
+  Desktop& d = desktop();
+  QTemporaryDir assets;
+  ASSERT_TRUE(QDir(assets.path()).mkpath("assets/icon"));
+  QImage icon(18, 18, QImage::Format_ARGB32);
+  icon.fill(Qt::darkGreen);
+  ASSERT_TRUE(icon.save(assets.path() + "/assets/icon/tray.png"));
+  AssetBundle::setRootDirectory(assets.path().toStdString());
+
+  std::vector<TrayEventKind> events;
+  d.trayService->addListener([&](const TrayEvent& e) { events.push_back(e.kind); });
+  settle(d.trayService->setIcon("assets/icon/tray.png"));
+  settle(d.trayService->setToolTip("Desktop Tuvo"));
+  settle(d.trayService->setContextMenu({d.trayService->createMenuItem("quit", "Quit")}));
+
+  // The icon's own window, embedded by trayer (its parent is no longer the root window).
+  QWidget* iconWindow = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->objectName() == "QSystemTrayIconSys" && w->isVisible()) iconWindow = w;
+    }
+    return iconWindow != nullptr;
+  }));
+  const QString root = run("xwininfo", {"-root"});
+  const auto rootId = QRegularExpression("Window id: (0x[0-9a-f]+)").match(root).captured(1);
+  ASSERT_TRUE(waitUntil([&] {
+    const QString tree = run("xwininfo", {"-id", QString::number(iconWindow->winId()), "-tree"});
+    const auto parent = QRegularExpression("Parent window id: (0x[0-9a-f]+)").match(tree);
+    return parent.hasMatch() && parent.captured(1) != rootId;
+  })) << "the icon was not embedded in the tray";
+
+  // Hovering shows the tool tip.
+  const QString iconId = QString::number(iconWindow->winId());
+  run("xdotool", {"mousemove", "--window", iconId, "9", "9"});
+  EXPECT_TRUE(waitUntil([&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* label = qobject_cast<QLabel*>(w);
+      if (label && label->isVisible() && label->text() == "Desktop Tuvo") return true;
+    }
+    return false;
+  })) << "no tool tip";
+
+  run("xdotool", {"click", "1"});
+  run("xdotool", {"click", "3"});
+  EXPECT_TRUE(waitUntil([&] { return events.size() >= 4; }));
+  EXPECT_EQ(events, (std::vector<TrayEventKind>{
+                        TrayEventKind::leftMouseDown, TrayEventKind::leftMouseUp,
+                        TrayEventKind::rightMouseDown, TrayEventKind::rightMouseUp}));
+  settle(d.trayService->destroy());
+  EXPECT_TRUE(waitUntil([&] { return !iconWindow->isVisible(); }));
+}
+
+}  // namespace
