@@ -1,3 +1,3 @@
-int main() {
-  return 0;
-}
+#include "runner/application_main.h"
+
+int main(int argc, char** argv) { return tuvo::applicationMain(argc, argv); }
