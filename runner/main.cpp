@@ -1,3 +1,5 @@
 #include "runner/application_main.h"
 
-int main(int argc, char** argv) { return tuvo::applicationMain(argc, argv); }
+int main(int argc, char** argv) {
+  return tuvo::applicationMain(argc, argv);
+}

@@ -52,11 +52,18 @@ engine::Future<void> send(std::shared_ptr<engine::MethodChannel> channel, std::s
 }
 
 engine::Future<void> sendStartUpCalls(std::shared_ptr<engine::MethodChannel> channel) {
-  co_await send(channel, "showInactive");
-  co_await send(channel, "enableClickThrough");
-  co_await send(channel, "setInteractiveRect",
-                engine::EncodableMap{
-                    {"left", 101.0}, {"top", 153.0}, {"width", 98.0}, {"height", 147.0}});
+  // Named values, not literals, in the awaited calls: GCC 12 cannot keep a string literal
+  // argument alive across a suspension.
+  const std::string show = "showInactive", enable = "enableClickThrough",
+                    setRect = "setInteractiveRect";
+  engine::EncodableMap rect;
+  rect.emplace(std::string("left"), 101.0);
+  rect.emplace(std::string("top"), 153.0);
+  rect.emplace(std::string("width"), 98.0);
+  rect.emplace(std::string("height"), 147.0);
+  co_await send(channel, show);
+  co_await send(channel, enable);
+  co_await send(channel, setRect, engine::EncodableValue(std::move(rect)));
 }
 
 }  // namespace

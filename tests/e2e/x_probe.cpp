@@ -1,5 +1,6 @@
 // A small X client for the host's end-to-end test.
-//   x_probe window X Y W H       maps a plain window at that place and prints one line
+//   x_probe window X Y W H       maps a plain window at that place, kept below the others,
+//                                and prints one line
 //                                "press <button> <root x> <root y>" per button press on it
 //   x_probe input NAME           prints "empty" or "takes input": whether the input region of
 //                                the window titled NAME is empty
@@ -19,9 +20,9 @@ namespace {
 
 int runWindow(Display* display, int x, int y, int width, int height) {
   const int screen = DefaultScreen(display);
-  const ::Window window = XCreateSimpleWindow(display, RootWindow(display, screen), x, y, width,
-                                              height, 0, BlackPixel(display, screen),
-                                              WhitePixel(display, screen));
+  const ::Window window =
+      XCreateSimpleWindow(display, RootWindow(display, screen), x, y, width, height, 0,
+                          BlackPixel(display, screen), WhitePixel(display, screen));
   XSizeHints hints{};
   hints.flags = USPosition | USSize;
   hints.x = x;
@@ -30,6 +31,10 @@ int runWindow(Display* display, int x, int y, int width, int height) {
   hints.height = height;
   XSetWMNormalHints(display, window, &hints);
   XStoreName(display, window, "x_probe below");
+  // Kept below other windows: a click on it must not raise it over the window under test.
+  const Atom below = XInternAtom(display, "_NET_WM_STATE_BELOW", False);
+  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&below), 1);
   XSelectInput(display, window, ButtonPressMask | StructureNotifyMask);
   XMapWindow(display, window);
   std::printf("mapped\n");
