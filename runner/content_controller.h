@@ -24,8 +24,9 @@ class ContentController {
   virtual engine::PluginRegistry& registry() = 0;
 };
 
-// Creates the controller; creating it starts the engine, which loads App and runs it.
-using ContentControllerFactory = std::function<std::unique_ptr<ContentController>()>;
+// Creates the controller for the host window `window`; creating it starts the engine, which
+// loads App and runs it.
+using ContentControllerFactory = std::function<std::unique_ptr<ContentController>(QWidget* window)>;
 
 // Registers every platform plug-in of the build with the registry.
 using PluginRegistration = std::function<void(engine::PluginRegistry& registry)>;

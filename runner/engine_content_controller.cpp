@@ -2,37 +2,28 @@
 
 #include <QColor>
 #include <QPalette>
-#include <QWidget>
 
 #include "engine/platform/in_process_messenger.h"
 #include "engine/platform/plugin_registry.h"
 
 namespace tuvo {
 
-namespace {
+EngineContentController::EngineContentController(QWidget* window)
+    : _controller(std::make_unique<engine::ViewController>(window)) {}
 
-// Until the engine's view controller is in: an empty view and an in-process messenger.
-class InterimController : public ContentController {
- public:
-  InterimController() : _view(std::make_unique<QWidget>()) {}
-  QWidget* view() override { return _view.get(); }
-  void setBackgroundColor(const QColor& color) override {
-    QPalette palette = _view->palette();
-    palette.setColor(QPalette::Window, color);
-    _view->setPalette(palette);
-  }
-  engine::BinaryMessenger& messenger() override { return _messenger; }
-  engine::PluginRegistry& registry() override { return engine::PluginRegistry::instance(); }
+void EngineContentController::setBackgroundColor(const QColor& color) {
+  QPalette palette = _controller->palette();
+  palette.setColor(QPalette::Window, color);
+  _controller->setPalette(palette);
+  _controller->setAutoFillBackground(color.alpha() != 0);
+}
 
- private:
-  std::unique_ptr<QWidget> _view;
-  engine::InProcessMessenger _messenger;
-};
+engine::BinaryMessenger& EngineContentController::messenger() {
+  return _controller->messenger();
+}
 
-}  // namespace
-
-std::unique_ptr<ContentController> makeEngineContentController() {
-  return std::make_unique<InterimController>();
+engine::PluginRegistry& EngineContentController::registry() {
+  return *_controller->context().plugins;
 }
 
 }  // namespace tuvo

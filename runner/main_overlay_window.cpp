@@ -32,7 +32,7 @@ MainOverlayWindow::~MainOverlayWindow() {
 
 void MainOverlayWindow::awakeFromNib() {
   // Creating the controller starts the engine, which loads App and runs its entry point.
-  auto controller = _makeController();
+  auto controller = _makeController(_window->widget());
   controller->setBackgroundColor(Qt::transparent);
   const native::Rect frame = _window->frame();
   _controller = std::move(controller);

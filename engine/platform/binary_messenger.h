@@ -20,6 +20,14 @@ class BinaryMessenger {
   virtual Future<std::optional<Bytes>> send(const std::string& channel, Bytes message) = 0;
   // nullptr removes the handler.
   virtual void setMessageHandler(const std::string& channel, MessageHandler handler) = 0;
+
+  // The messenger between App and the host in this process. The engine's view controller
+  // installs one at start-up (FakeRuntime does in tests); App code that needs a channel
+  // before it is handed the engine context reads it here. `current()` without one installed
+  // is a StateError.
+  static BinaryMessenger& current();
+  static bool hasCurrent();
+  static void setCurrent(BinaryMessenger* messenger);
 };
 
 }  // namespace engine

@@ -14,12 +14,11 @@ using EncodableMap = std::map<std::string, EncodableValue>;
 
 // A value that crosses a method channel: null, bool, 64-bit int, double, UTF-8 string, list,
 // or string-keyed map.
-class EncodableValue
-    : public std::variant<std::monostate, bool, std::int64_t, double, std::string, EncodableList,
-                          EncodableMap> {
+class EncodableValue : public std::variant<std::monostate, bool, std::int64_t, double, std::string,
+                                           EncodableList, EncodableMap> {
  public:
-  using Base = std::variant<std::monostate, bool, std::int64_t, double, std::string,
-                            EncodableList, EncodableMap>;
+  using Base = std::variant<std::monostate, bool, std::int64_t, double, std::string, EncodableList,
+                            EncodableMap>;
   using Base::Base;
   EncodableValue() : Base(std::monostate{}) {}
   EncodableValue(int v) : Base(std::int64_t(v)) {}

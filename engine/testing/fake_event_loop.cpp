@@ -4,6 +4,15 @@
 
 namespace engine::test {
 
+FakeEventLoop::~FakeEventLoop() {
+  // Destroying a pending task may cancel or add timers (a dropped channel reply answers as a
+  // task of its own): take the tasks out first so the map stays usable meanwhile.
+  while (!_timers.empty()) {
+    auto pending = std::move(_timers);
+    _timers.clear();
+  }
+}
+
 EventLoop::TimerId FakeEventLoop::addTimer(std::int64_t dueMicros, Task task) {
   const TimerId id = _nextId++;
   _timers.emplace(std::make_pair(std::max(dueMicros, _now), id), Entry{id, std::move(task)});

@@ -15,6 +15,7 @@ namespace engine::test {
 class FakeEventLoop : public EventLoop {
  public:
   explicit FakeEventLoop(std::int64_t startMicros = 1'000'000) : _now(startMicros) {}
+  ~FakeEventLoop() override;
 
   std::int64_t nowMicros() const override { return _now; }
   TimerId addTimer(std::int64_t dueMicros, Task task) override;

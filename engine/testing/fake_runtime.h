@@ -3,13 +3,15 @@
 #include <memory>
 
 #include "engine/core/frame_scheduler.h"
+#include "engine/platform/in_process_messenger.h"
 #include "engine/testing/fake_clock.h"
 #include "engine/testing/fake_event_loop.h"
 
 namespace engine::test {
 
 // The engine's process-wide runtime on virtual time, installed for the lifetime of this
-// object: a fake loop, a frame scheduler at 60 Hz on it and a fake clock.
+// object: a fake loop, a frame scheduler at 60 Hz on it, a fake clock and an in-process
+// messenger (BinaryMessenger::current()) whose deliveries run on the fake loop.
 class FakeRuntime {
  public:
   FakeRuntime();
@@ -20,6 +22,7 @@ class FakeRuntime {
   FakeEventLoop& loop() { return *_loop; }
   FrameScheduler& scheduler() { return *_scheduler; }
   FakeClock& clock() { return *_clock; }
+  InProcessMessenger& messenger() { return *_messenger; }
 
   void elapse(Duration d) { _loop->elapse(d); }
   // Produces one frame now if one was asked for (or unconditionally with force), then the
@@ -32,8 +35,10 @@ class FakeRuntime {
   std::unique_ptr<FakeEventLoop> _loop;
   std::unique_ptr<FrameScheduler> _scheduler;
   std::unique_ptr<FakeClock> _clock;
+  std::unique_ptr<InProcessMessenger> _messenger;
   EventLoop* _previousLoop;
   FrameScheduler* _previousScheduler;
+  BinaryMessenger* _previousMessenger;
 };
 
 }  // namespace engine::test

@@ -16,6 +16,7 @@ class FakeNativeWindow : public NativeWindow {
   // `calls` may be shared with other fakes to record one ordered log.
   explicit FakeNativeWindow(std::shared_ptr<std::vector<std::string>> calls = nullptr);
 
+  QWidget* widget() const override { return nullptr; }
   Rect frame() const override { return _frame; }
   void setFrame(const Rect& frame, bool display) override;
   void setContentView(QWidget* view) override;

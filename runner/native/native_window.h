@@ -64,6 +64,10 @@ class NativeWindow {
  public:
   virtual ~NativeWindow() = default;
 
+  // The toolkit's top-level widget behind this window (the content view's parent); none in
+  // tests.
+  virtual QWidget* widget() const = 0;
+
   // The window's frame in screen coordinates (origin = bottom-left corner).
   virtual Rect frame() const = 0;
   virtual void setFrame(const Rect& frame, bool display) = 0;

@@ -31,6 +31,7 @@ class X11NativeWindow : public QObject, public NativeWindow {
   explicit X11NativeWindow(const QRect& contentRect);
   ~X11NativeWindow() override;
 
+  QWidget* widget() const override { return _widget.get(); }
   Rect frame() const override;
   void setFrame(const Rect& frame, bool display) override;
   void setContentView(QWidget* view) override;
@@ -51,9 +52,6 @@ class X11NativeWindow : public QObject, public NativeWindow {
   Point convertPointFromScreen(Point screenPoint) const override;
   unsigned pressedMouseButtons() const override;
   void orderFrontRegardless() override;
-
-  // The top-level widget (tests and the host's diagnostics).
-  QWidget* widget() const { return _widget.get(); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

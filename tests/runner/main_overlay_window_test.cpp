@@ -226,6 +226,9 @@ struct PointCase {
   double px, py;
   bool over;
 };
+void PrintTo(const PointCase& c, std::ostream* out) {
+  *out << "(" << c.px << ", " << c.py << ") " << (c.over ? "inside" : "outside");
+}
 
 class InteractiveRectPointTest : public OverlayWindowTest,
                                  public ::testing::WithParamInterface<PointCase> {};

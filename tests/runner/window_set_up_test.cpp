@@ -56,7 +56,7 @@ TEST(WindowSetUpTest, EmbedsTheEngineKeepsTheFrameTurnsTransparentThenRegistersA
   auto* native = fake.get();
   engine::PluginRegistry* registeredWith = nullptr;
   auto window = std::make_shared<MainOverlayWindow>(
-      std::move(fake), [calls] { return std::make_unique<RecordingController>(calls); },
+      std::move(fake), [calls](QWidget*) { return std::make_unique<RecordingController>(calls); },
       [&](engine::PluginRegistry& registry) {
         registeredWith = &registry;
         calls->push_back("register plug-ins");

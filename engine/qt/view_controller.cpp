@@ -1,0 +1,109 @@
+#include "engine/qt/view_controller.h"
+
+#include <QGuiApplication>
+
+#include "engine/core/app_lifecycle.h"
+#include "engine/core/asset_bundle.h"
+#include "engine/core/frame_scheduler.h"
+#include "engine/platform/app_loader.h"
+#include "engine/platform/in_process_messenger.h"
+#include "engine/platform/plugin_registry.h"
+#include "engine/qt/qt_event_loop.h"
+
+namespace engine {
+namespace {
+
+AppLifecycleState lifecycleState(Qt::ApplicationState state) {
+  switch (state) {
+    case Qt::ApplicationActive:
+      return AppLifecycleState::resumed;
+    case Qt::ApplicationInactive:
+      return AppLifecycleState::inactive;
+    case Qt::ApplicationHidden:
+      return AppLifecycleState::hidden;
+    case Qt::ApplicationSuspended:
+      break;
+  }
+  return AppLifecycleState::paused;
+}
+
+}  // namespace
+
+ViewController::ViewController(QWidget* window, Options options)
+    : QWidget(window),
+      _previousLoop(EventLoop::hasCurrent() ? &EventLoop::current() : nullptr),
+      _previousScheduler(FrameScheduler::hasCurrent() ? &FrameScheduler::current() : nullptr),
+      _previousMessenger(BinaryMessenger::hasCurrent() ? &BinaryMessenger::current() : nullptr) {
+  setAttribute(Qt::WA_TranslucentBackground);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setAutoFillBackground(false);
+
+  if (options.loop) {
+    _loop = options.loop;
+  } else {
+    _ownLoop = std::make_unique<QtEventLoop>();
+    _loop = _ownLoop.get();
+  }
+  EventLoop::setCurrent(_loop);
+  _scheduler = std::make_unique<FrameScheduler>(*_loop);
+  FrameScheduler::setCurrent(_scheduler.get());
+  _messenger = std::make_unique<InProcessMessenger>();
+  BinaryMessenger::setCurrent(_messenger.get());
+
+  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    AppLifecycle::instance().setState(lifecycleState(QGuiApplication::applicationState()));
+    connect(app, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState state) {
+      AppLifecycle::instance().setState(lifecycleState(state));
+    });
+  }
+
+  _context.messenger = _messenger.get();
+  _context.view = this;
+  _context.window = window;
+  _context.plugins = &PluginRegistry::instance();
+
+  startApp(options.appLibraryPath.empty() ? executableDirectory() + "/" + kAppLibraryName
+                                          : options.appLibraryPath);
+}
+
+ViewController::~ViewController() {
+  if (_startTimer) _loop->cancelTimer(_startTimer);
+  // App's views go while the runtime they may still call into exists.
+  for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    delete child;
+  }
+  _loop->drainMicrotasks();
+  if (BinaryMessenger::hasCurrent() && &BinaryMessenger::current() == _messenger.get()) {
+    BinaryMessenger::setCurrent(_previousMessenger);
+  }
+  _messenger.reset();
+  if (FrameScheduler::hasCurrent() && &FrameScheduler::current() == _scheduler.get()) {
+    FrameScheduler::setCurrent(_previousScheduler);
+  }
+  _scheduler.reset();
+  if (EventLoop::hasCurrent() && &EventLoop::current() == _loop) {
+    EventLoop::setCurrent(_previousLoop);
+  }
+  _ownLoop.reset();
+}
+
+void ViewController::startApp(const std::string& libraryPath) {
+  const AppEntryResolution resolved = resolveAppEntryPoint(libraryPath);
+  if (!resolved.entry) {
+    _startError = resolved.error;
+    return;
+  }
+  const AppEntryPoint entry = resolved.entry;
+  _startTimer = _loop->addTimer(_loop->nowMicros(), [this, entry] {
+    _startTimer = 0;
+    _startError = callAppEntryPoint(entry, &_context);
+    if (_startError) {
+      emit appFailed(QString::fromStdString(*_startError));
+    } else {
+      _appRunning = true;
+      emit appStarted();
+    }
+  });
+}
+
+}  // namespace engine

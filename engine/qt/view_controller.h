@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/platform/engine_context.h"
+
+namespace engine {
+
+class BinaryMessenger;
+class EventLoop;
+class FrameScheduler;
+class InProcessMessenger;
+class QtEventLoop;
+
+// The engine's view: the widget the host's window shows as its content, with a transparent
+// background. Creating it starts the engine and App:
+//
+//  1. installs the runtime as the process's current one: a QtEventLoop (EventLoop::current()),
+//     a FrameScheduler on it (FrameScheduler::current()) and an InProcessMessenger
+//     (BinaryMessenger::current()); AppLifecycle follows QGuiApplication's application state;
+//  2. opens App's library (by default libApp.so next to the executable) and resolves its
+//     entry point; a failure is kept in `startError()` and nothing else happens;
+//  3. posts the call of the entry point as the loop's first task, so the host finishes its
+//     window set-up (plug-ins, channel handlers) before App's code runs. Then it emits
+//     `appStarted()`, or `appFailed(message)` when the entry point fails (and keeps the
+//     message in `startError()`).
+//
+// Destroying it removes App's views first, then uninstalls the runtime it installed.
+class ViewController : public QWidget {
+  Q_OBJECT
+ public:
+  struct Options {
+    // Empty: kAppLibraryName in executableDirectory().
+    std::string appLibraryPath;
+    // Tests pass their fake loop; nullptr makes the controller own a QtEventLoop.
+    EventLoop* loop = nullptr;
+  };
+
+  explicit ViewController(QWidget* window, Options options);
+  explicit ViewController(QWidget* window) : ViewController(window, Options{}) {}
+  ~ViewController() override;
+
+  // Why App could not be loaded or started; nullopt while all is well.
+  const std::optional<std::string>& startError() const { return _startError; }
+  // The entry point ran and returned 0.
+  bool appRunning() const { return _appRunning; }
+
+  InProcessMessenger& messenger() { return *_messenger; }
+  EngineContext& context() { return _context; }
+  FrameScheduler& scheduler() { return *_scheduler; }
+
+ signals:
+  void appStarted();
+  void appFailed(const QString& message);
+
+ private:
+  void startApp(const std::string& libraryPath);
+
+  std::unique_ptr<QtEventLoop> _ownLoop;
+  EventLoop* _loop = nullptr;
+  std::unique_ptr<FrameScheduler> _scheduler;
+  std::unique_ptr<InProcessMessenger> _messenger;
+  EngineContext _context;
+  std::optional<std::string> _startError;
+  bool _appRunning = false;
+  std::uint64_t _startTimer = 0;
+
+  EventLoop* _previousLoop = nullptr;
+  FrameScheduler* _previousScheduler = nullptr;
+  BinaryMessenger* _previousMessenger = nullptr;
+};
+
+}  // namespace engine
