@@ -1,5 +1,9 @@
 #include "engine/platform/encodable_value.h"
 
+#include <algorithm>
+#include <iterator>
+#include <stdexcept>
+
 #include <charconv>
 #include <cmath>
 
@@ -65,6 +69,56 @@ std::string toDebugString(const EncodableValue& value) {
   std::string out;
   write(out, value, false);
   return out;
+}
+
+EncodableMap::Entry EncodableMap::const_iterator::operator*() const {
+  return Entry(_map->_keys[_index], _map->_values[_index]);
+}
+
+EncodableMap::EncodableMap(std::initializer_list<std::pair<std::string, EncodableValue>> entries) {
+  for (const auto& [key, value] : entries) emplace(key, value);
+}
+
+std::pair<EncodableMap::const_iterator, bool> EncodableMap::emplace(std::string key,
+                                                                    EncodableValue value) {
+  auto it = find(key);
+  if (it != end()) return {it, false};
+  _keys.push_back(std::move(key));
+  _values.push_back(std::move(value));
+  return {const_iterator(this, _keys.size() - 1), true};
+}
+
+EncodableValue& EncodableMap::operator[](const std::string& key) {
+  const auto index = emplace(key, EncodableValue()).first.index();
+  return _values[index];
+}
+
+const EncodableValue& EncodableMap::at(const std::string& key) const {
+  auto it = find(key);
+  if (it == end()) throw std::out_of_range("EncodableMap has no key " + key);
+  return _values[it.index()];
+}
+
+EncodableMap::const_iterator EncodableMap::find(const std::string& key) const {
+  const auto it = std::find(_keys.begin(), _keys.end(), key);
+  return const_iterator(this, std::size_t(it - _keys.begin()));
+}
+
+std::size_t EncodableMap::erase(const std::string& key) {
+  const auto index = find(key).index();
+  if (index == _keys.size()) return 0;
+  _keys.erase(_keys.begin() + std::ptrdiff_t(index));
+  _values.erase(_values.begin() + std::ptrdiff_t(index));
+  return 1;
+}
+
+bool EncodableMap::operator==(const EncodableMap& other) const {
+  if (size() != other.size()) return false;
+  for (std::size_t i = 0; i < _keys.size(); ++i) {
+    const auto it = other.find(_keys[i]);
+    if (it == other.end() || !(other._values[it.index()] == _values[i])) return false;
+  }
+  return true;
 }
 
 }  // namespace engine

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -10,7 +11,67 @@ namespace engine {
 
 class EncodableValue;
 using EncodableList = std::vector<EncodableValue>;
-using EncodableMap = std::map<std::string, EncodableValue>;
+
+// A string-keyed map that keeps its keys in insertion order, so a message is encoded with
+// its keys in the order the sender wrote them. Keys are unique: inserting a key that is
+// already present keeps the first value, as std::map does. Equality ignores order.
+// Iteration yields (key, value) pairs of references.
+class EncodableMap {
+ public:
+  using Entry = std::pair<const std::string&, const EncodableValue&>;
+
+  class const_iterator {
+   public:
+    using difference_type = std::ptrdiff_t;
+    using value_type = Entry;
+    struct Arrow {
+      Entry entry;
+      const Entry* operator->() const { return &entry; }
+    };
+    const_iterator() = default;
+    const_iterator(const EncodableMap* map, std::size_t index) : _map(map), _index(index) {}
+    Entry operator*() const;
+    Arrow operator->() const { return Arrow{**this}; }
+    const_iterator& operator++() {
+      ++_index;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      auto old = *this;
+      ++_index;
+      return old;
+    }
+    bool operator==(const const_iterator& o) const { return _index == o._index; }
+    std::size_t index() const { return _index; }
+
+   private:
+    const EncodableMap* _map = nullptr;
+    std::size_t _index = 0;
+  };
+
+  EncodableMap() = default;
+  EncodableMap(std::initializer_list<std::pair<std::string, EncodableValue>> entries);
+
+  // Adds the key at the end; false (and nothing changes) when the key is present.
+  std::pair<const_iterator, bool> emplace(std::string key, EncodableValue value);
+  EncodableValue& operator[](const std::string& key);
+  const EncodableValue& at(const std::string& key) const;  // std::out_of_range when absent
+  const_iterator find(const std::string& key) const;
+  std::size_t count(const std::string& key) const { return find(key) != end() ? 1 : 0; }
+  bool contains(const std::string& key) const { return count(key) != 0; }
+  std::size_t erase(const std::string& key);
+
+  std::size_t size() const { return _keys.size(); }
+  bool empty() const { return _keys.empty(); }
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, _keys.size()}; }
+
+  bool operator==(const EncodableMap& other) const;
+
+ private:
+  std::vector<std::string> _keys;
+  std::vector<EncodableValue> _values;
+};
 
 // A value that crosses a method channel: null, bool, 64-bit int, double, UTF-8 string, list,
 // or string-keyed map.

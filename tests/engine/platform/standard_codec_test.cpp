@@ -233,3 +233,21 @@ TEST(EncodableValue, DebugStringReadsLikeTheValue) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EncodableMap, KeepsInsertionOrderThroughEncodingAndKeepsTheFirstOfARepeatedKey) {
+  const EncodableMap rect{
+      {"left", 101.0}, {"top", 153.0}, {"width", 98.0}, {"height", 147.0}, {"left", 0.0}};
+  const auto decoded = StandardCodec::decode(StandardCodec::encode(rect));
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : decoded.as<EncodableMap>()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"left", "top", "width", "height"}));
+  EXPECT_EQ(decoded.as<EncodableMap>().at("left"), EncodableValue(101.0));
+  // Equality is by content, not by order.
+  EXPECT_EQ(rect,
+            (EncodableMap{{"height", 147.0}, {"width", 98.0}, {"top", 153.0}, {"left", 101.0}}));
+  EXPECT_NE(rect, (EncodableMap{{"left", 101.0}}));
+}
+
+}  // namespace
