@@ -1,0 +1,56 @@
+#include "runner/application_main.h"
+
+#include <QApplication>
+#include <cstdio>
+
+#include "engine/platform/in_process_messenger.h"
+#include "runner/engine_content_controller.h"
+#include "runner/generated_plugin_registrant.h"
+#include "runner/main_interface.h"
+#include "runner/overlay_test_hook.h"
+
+namespace tuvo {
+
+int applicationMain(int argc, char** argv) {
+  // The window's position and its input region need X11; under Wayland this is XWayland.
+  // Tests may still choose another platform.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+  QApplication application(argc, argv);
+  const QStringList arguments = QApplication::arguments();
+  const bool exitAfterStart = arguments.contains("--exit-after-start");
+  const bool testClickThrough = arguments.contains(kTestClickThroughFlag);
+
+  engine::ViewController* viewController = nullptr;
+  auto makeController = [&viewController](QWidget* window) {
+    auto controller = std::make_unique<EngineContentController>(window);
+    viewController = &controller->viewController();
+    return controller;
+  };
+  MainInterface interface = loadMainInterface(makeController, registerPlatformPlugins);
+  QApplication::setQuitOnLastWindowClosed(
+      interface.delegate->applicationShouldTerminateAfterLastWindowClosed());
+
+  if (viewController->startError()) {
+    std::fprintf(stderr, "%s\n", viewController->startError()->c_str());
+    return 1;
+  }
+  QObject::connect(viewController, &engine::ViewController::appFailed, &application,
+                   [](const QString& message) {
+                     std::fprintf(stderr, "%s\n", qPrintable(message));
+                     QApplication::exit(1);
+                   });
+  if (exitAfterStart) {
+    QObject::connect(viewController, &engine::ViewController::appStarted, &application,
+                     [] { QApplication::exit(0); });
+  }
+  if (testClickThrough) {
+    startOverlayTestHook(viewController->messenger(), viewController);
+  }
+  // App shows the window itself ("showInactive") once it has placed it.
+  const int code = QApplication::exec();
+  // The window (and with it the engine) goes before the application object.
+  interface.window.reset();
+  return code;
+}
+
+}  // namespace tuvo

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace tuvo {
+
+// The host's application machinery: forces Qt's xcb platform, starts the engine's event
+// loop, loads the main interface (the delegate and the window, whose set-up starts App)
+// and runs the loop until the application ends the process. Returns the exit code.
+int applicationMain(int argc, char** argv);
+
+}  // namespace tuvo

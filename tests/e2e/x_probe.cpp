@@ -1,0 +1,124 @@
+// A small X client for the host's end-to-end test.
+//   x_probe window X Y W H       maps a plain window at that place, kept below the others,
+//                                and prints one line
+//                                "press <button> <root x> <root y>" per button press on it
+//   x_probe input NAME           prints "empty" or "takes input": whether the input region of
+//                                the window titled NAME is empty
+//   x_probe close NAME           asks the window manager to close the window titled NAME,
+//                                as its close button would (_NET_CLOSE_WINDOW)
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+int runWindow(Display* display, int x, int y, int width, int height) {
+  const int screen = DefaultScreen(display);
+  const ::Window window =
+      XCreateSimpleWindow(display, RootWindow(display, screen), x, y, width, height, 0,
+                          BlackPixel(display, screen), WhitePixel(display, screen));
+  XSizeHints hints{};
+  hints.flags = USPosition | USSize;
+  hints.x = x;
+  hints.y = y;
+  hints.width = width;
+  hints.height = height;
+  XSetWMNormalHints(display, window, &hints);
+  XStoreName(display, window, "x_probe below");
+  // Kept below other windows: a click on it must not raise it over the window under test.
+  const Atom below = XInternAtom(display, "_NET_WM_STATE_BELOW", False);
+  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&below), 1);
+  XSelectInput(display, window, ButtonPressMask | StructureNotifyMask);
+  XMapWindow(display, window);
+  std::printf("mapped\n");
+  std::fflush(stdout);
+  for (;;) {
+    XEvent event;
+    XNextEvent(display, &event);
+    if (event.type == ButtonPress) {
+      std::printf("press %u %d %d\n", event.xbutton.button, event.xbutton.x_root,
+                  event.xbutton.y_root);
+      std::fflush(stdout);
+    }
+  }
+}
+
+// The managed window titled `name`, or 0.
+::Window findWindow(Display* display, const char* name) {
+  const ::Window root = DefaultRootWindow(display);
+  const Atom clientList = XInternAtom(display, "_NET_CLIENT_LIST", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, root, clientList, 0, 4096, False, XA_WINDOW, &type, &format,
+                         &count, &after, &data) != Success ||
+      !data) {
+    std::fprintf(stderr, "x_probe: no client list\n");
+    return 0;
+  }
+  const auto* windows = reinterpret_cast<const ::Window*>(data);
+  ::Window target = 0;
+  for (unsigned long i = 0; i < count && !target; ++i) {
+    char* title = nullptr;
+    if (XFetchName(display, windows[i], &title) && title) {
+      if (std::strcmp(title, name) == 0) target = windows[i];
+      XFree(title);
+    }
+  }
+  XFree(data);
+  if (!target) std::fprintf(stderr, "x_probe: no window titled \"%s\"\n", name);
+  return target;
+}
+
+int printInputRegion(Display* display, const char* name) {
+  const ::Window target = findWindow(display, name);
+  if (!target) return 1;
+  int count = 0, ordering = 0;
+  XRectangle* rects = XShapeGetRectangles(display, target, ShapeInput, &count, &ordering);
+  if (rects) XFree(rects);
+  std::printf("%s\n", count == 0 ? "empty" : "takes input");
+  return 0;
+}
+
+int closeWindow(Display* display, const char* name) {
+  const ::Window root = DefaultRootWindow(display);
+  const ::Window target = findWindow(display, name);
+  if (!target) return 1;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = target;
+  event.xclient.message_type = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = CurrentTime;
+  event.xclient.data.l[1] = 2;  // from a pager or the user
+  XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XSync(display, False);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) {
+    std::fprintf(stderr, "x_probe: cannot open the display\n");
+    return 1;
+  }
+  const std::string command = argc > 1 ? argv[1] : "";
+  if (command == "window" && argc == 6) {
+    return runWindow(display, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
+                     std::atoi(argv[5]));
+  }
+  if (command == "close" && argc == 3) return closeWindow(display, argv[2]);
+  if (command == "input" && argc == 3) return printInputRegion(display, argv[2]);
+  std::fprintf(stderr, "usage: x_probe window X Y W H | input NAME | close NAME\n");
+  return 2;
+}
