@@ -82,13 +82,14 @@ class ShellFixture : public ::testing::Test {
   template <typename T>
   T run(engine::Future<T> future) {
     future = settle(future);
-    if (future.isFailed()) {
-      ADD_FAILURE() << "failed: " << engine::describeException(future.errorOrNull());
+    if (!future.isCompleted() || future.isFailed()) {
       future.ignore();
-      if constexpr (!std::is_void_v<T>) return T{};
-    } else if constexpr (!std::is_void_v<T>) {
-      return future.state()->slot().get();
+      // Ends the test, which reports the error.
+      std::rethrow_exception(future.errorOrNull()
+                                 ? future.errorOrNull()
+                                 : std::make_exception_ptr(engine::StateError("did not settle")));
     }
+    if constexpr (!std::is_void_v<T>) return future.state()->slot().get();
   }
 
   engine::test::FakeRuntime rt;

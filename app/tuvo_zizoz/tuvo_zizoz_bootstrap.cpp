@@ -1,0 +1,62 @@
+#include "app/tuvo_zizoz/tuvo_zizoz_bootstrap.h"
+
+#include <QString>
+
+#include "engine/platform/preference_store.h"
+
+namespace tuvo {
+
+std::vector<TuvoCharacterType> TuvoZizozBootstrap::selectableCharacters() {
+  return {TuvoCharacterType::mirul, TuvoCharacterType::fennu, TuvoCharacterType::dravit};
+}
+
+TuvoCharacterType TuvoZizozBootstrap::_readCharacter(const engine::PreferenceStore& store) {
+  const std::optional<std::string> stored = store.getString(kCharacterTypeKey);
+  if (stored) {
+    for (TuvoCharacterType type : selectableCharacters()) {
+      if (name(type) == *stored) return type;
+    }
+  }
+  return TuvoCharacterType::mirul;
+}
+
+CharacterVariant TuvoZizozBootstrap::_readVariant(const engine::PreferenceStore& store) {
+  const std::optional<std::int64_t> stored = store.getInt(kVariantIndexKey);
+  if (!stored) return CharacterVariant::defaultt;
+  return characterVariantAt(*stored).value_or(CharacterVariant::defaultt);
+}
+
+engine::Future<TuvoZizozState> TuvoZizozBootstrap::init() {
+  const std::shared_ptr<engine::PreferenceStore> store = co_await engine::obtainPreferenceStore();
+  const TuvoCharacterType characterType = _readCharacter(*store);
+  const CharacterVariant variant = _readVariant(*store);
+  std::optional<std::string> playerName = store->getString(kPlayerNameKey);
+  const std::optional<double> windowX = store->getDouble(kWindowXKey);
+  const std::optional<double> windowY = store->getDouble(kWindowYKey);
+  co_return TuvoZizozState(characterType, variant, std::move(playerName), windowX, windowY);
+}
+
+engine::Future<void> TuvoZizozBootstrap::persist(TuvoZizozState state) {
+  const std::shared_ptr<engine::PreferenceStore> store = co_await engine::obtainPreferenceStore();
+  co_await store->setString(kCharacterTypeKey, std::string(name(state.characterType())));
+  co_await store->remove(kLegacyCharacterIndexKey);
+  co_await store->setInt(kVariantIndexKey, position(state.variant()));
+  std::optional<std::string> trimmed;
+  if (state.playerName()) {
+    trimmed = QString::fromStdString(*state.playerName()).trimmed().toStdString();
+  }
+  if (trimmed && !trimmed->empty()) {
+    co_await store->setString(kPlayerNameKey, *trimmed);
+  } else {
+    co_await store->remove(kPlayerNameKey);
+  }
+  if (state.windowX() && state.windowY()) {
+    co_await store->setDouble(kWindowXKey, *state.windowX());
+    co_await store->setDouble(kWindowYKey, *state.windowY());
+  } else {
+    co_await store->remove(kWindowXKey);
+    co_await store->remove(kWindowYKey);
+  }
+}
+
+}  // namespace tuvo

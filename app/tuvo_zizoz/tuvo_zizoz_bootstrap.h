@@ -1,0 +1,44 @@
+#pragma once
+
+#include <vector>
+
+#include "app/models/tuvo_character.h"
+#include "app/tuvo_zizoz/tuvo_zizoz_state.h"
+#include "engine/core/future.h"
+
+namespace engine {
+class PreferenceStore;
+}
+
+namespace tuvo {
+
+// Reads and writes the companion state in the per-user preference store. The keys and their
+// validation are the stored format; values that are absent, out of range or of another type
+// read as the defaults.
+class TuvoZizozBootstrap {
+ public:
+  static constexpr const char* kCharacterTypeKey = "companion_character_type";
+  static constexpr const char* kVariantIndexKey = "companion_variant_index";
+  static constexpr const char* kPlayerNameKey = "companion_player_name";
+  static constexpr const char* kWindowXKey = "companion_window_x";
+  static constexpr const char* kWindowYKey = "companion_window_y";
+  // Written by an earlier version of the format; removed on every save, never read.
+  static constexpr const char* kLegacyCharacterIndexKey = "companion_character_index";
+
+  // The state as stored; an empty store gives mirul in the default costume, no name and no
+  // window position.
+  static engine::Future<TuvoZizozState> init();
+
+  // Writes every key of `state`, one write after another; a failing write ends the save there
+  // and fails the future.
+  static engine::Future<void> persist(TuvoZizozState state);
+
+  // The characters the user can choose, in menu order: mirul, fennu, dravit.
+  static std::vector<TuvoCharacterType> selectableCharacters();
+
+ private:
+  static TuvoCharacterType _readCharacter(const engine::PreferenceStore& store);
+  static CharacterVariant _readVariant(const engine::PreferenceStore& store);
+};
+
+}  // namespace tuvo

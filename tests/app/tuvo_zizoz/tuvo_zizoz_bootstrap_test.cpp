@@ -1,0 +1,157 @@
+#include "app/tuvo_zizoz/tuvo_zizoz_bootstrap.h"
+
+#include "tests/app/tuvo_zizoz/shell_fixture.h"
+
+using namespace engine;
+using namespace tuvo;
+
+namespace {
+
+using Strings = std::vector<std::string>;
+using Value = engine::test::FakePreferenceStore::Value;
+
+class TuvoZizozBootstrapTest : public fixtures::ShellFixture {
+ protected:
+  TuvoZizozState load() { return run(TuvoZizozBootstrap::init()); }
+  void save(const TuvoZizozState& state) {
+    store->calls.clear();
+    run(TuvoZizozBootstrap::persist(state));
+  }
+};
+
+TEST_F(TuvoZizozBootstrapTest, AnEmptyStoreGivesMirulInTheDefaultCostumeWithNothingElse) {
+  const TuvoZizozState state = load();
+  EXPECT_EQ(state.characterType(), TuvoCharacterType::mirul);
+  EXPECT_EQ(state.variant(), CharacterVariant::defaultt);
+  EXPECT_EQ(state.playerName(), std::nullopt);
+  EXPECT_EQ(state.windowX(), std::nullopt);
+  EXPECT_EQ(state.windowY(), std::nullopt);
+  EXPECT_EQ(store->calls,
+            (Strings{"getString(companion_character_type)", "getInt(companion_variant_index)",
+                     "getString(companion_player_name)", "getDouble(companion_window_x)",
+                     "getDouble(companion_window_y)"}));
+}
+
+TEST_F(TuvoZizozBootstrapTest, TheStoredCharacterMustMatchASelectableNameExactly) {
+  const std::pair<Value, TuvoCharacterType> cases[] = {
+      {std::string("dravit"), TuvoCharacterType::dravit},
+      {std::string("fennu"), TuvoCharacterType::fennu},
+      {std::string("Dravit"), TuvoCharacterType::mirul},
+      {std::string("FENNU"), TuvoCharacterType::mirul},
+      {std::string(" fennu"), TuvoCharacterType::mirul},
+      {std::string("empty"), TuvoCharacterType::mirul},
+      {std::string(""), TuvoCharacterType::mirul},
+      {std::int64_t(2), TuvoCharacterType::mirul},  // another type reads as absent
+  };
+  for (const auto& [stored, expected] : cases) {
+    store->values[TuvoZizozBootstrap::kCharacterTypeKey] = stored;
+    EXPECT_EQ(load().characterType(), expected) << toString(expected);
+  }
+}
+
+TEST_F(TuvoZizozBootstrapTest, TheStoredCostumeMustBeAPositionFromZeroToSix) {
+  const std::pair<Value, CharacterVariant> cases[] = {
+      {std::int64_t(0), CharacterVariant::defaultt},
+      {std::int64_t(3), CharacterVariant::fennuGlissa},
+      {std::int64_t(6), CharacterVariant::dravitAmbrel},
+      {std::int64_t(7), CharacterVariant::defaultt},
+      {std::int64_t(-1), CharacterVariant::defaultt},
+      {std::int64_t(1) << 40, CharacterVariant::defaultt},
+      {std::string("3"), CharacterVariant::defaultt},
+      {3.0, CharacterVariant::defaultt},
+  };
+  for (const auto& [stored, expected] : cases) {
+    store->values[TuvoZizozBootstrap::kVariantIndexKey] = stored;
+    EXPECT_EQ(load().variant(), expected) << toString(expected);
+  }
+}
+
+TEST_F(TuvoZizozBootstrapTest, ACostumeOfAnotherCharacterIsKeptAsStored) {
+  store->values[TuvoZizozBootstrap::kCharacterTypeKey] = std::string("mirul");
+  store->values[TuvoZizozBootstrap::kVariantIndexKey] = std::int64_t(5);
+  EXPECT_EQ(load().variant(), CharacterVariant::dravitRovan);
+}
+
+TEST_F(TuvoZizozBootstrapTest, TheNameIsReadAsStoredAndOneCoordinateAloneIsKept) {
+  store->values[TuvoZizozBootstrap::kPlayerNameKey] = std::string("  Ada ");
+  store->values[TuvoZizozBootstrap::kWindowXKey] = 120.5;
+  const TuvoZizozState state = load();
+  EXPECT_EQ(state.playerName(), "  Ada ");
+  EXPECT_EQ(state.windowX(), 120.5);
+  EXPECT_EQ(state.windowY(), std::nullopt);
+}
+
+TEST_F(TuvoZizozBootstrapTest, ASaveWritesEveryKeyInOrderAndRemovesTheOldIndexKey) {
+  save(TuvoZizozState(TuvoCharacterType::fennu, CharacterVariant::fennuPellum, "\t Ada Lovelace \n",
+                      -80.0, 312.5));
+  EXPECT_EQ(
+      store->calls,
+      (Strings{"setString(companion_character_type, fennu)", "remove(companion_character_index)",
+               "setInt(companion_variant_index, 4)",
+               "setString(companion_player_name, Ada Lovelace)",
+               "setDouble(companion_window_x, -80)", "setDouble(companion_window_y, 312.5)"}));
+}
+
+TEST_F(TuvoZizozBootstrapTest, ABlankOrMissingNameAndAHalfPositionAreRemoved) {
+  store->values[TuvoZizozBootstrap::kPlayerNameKey] = std::string("Old");
+  store->values[TuvoZizozBootstrap::kWindowXKey] = 1.0;
+  store->values[TuvoZizozBootstrap::kWindowYKey] = 2.0;
+  store->values[TuvoZizozBootstrap::kLegacyCharacterIndexKey] = std::int64_t(2);
+  for (const std::optional<std::string>& name :
+       {std::optional<std::string>("   "), std::optional<std::string>()}) {
+    save(TuvoZizozState(TuvoCharacterType::empty, CharacterVariant::defaultt, name, 10.0,
+                        std::nullopt));
+    EXPECT_EQ(
+        store->calls,
+        (Strings{"setString(companion_character_type, empty)", "remove(companion_character_index)",
+                 "setInt(companion_variant_index, 0)", "remove(companion_player_name)",
+                 "remove(companion_window_x)", "remove(companion_window_y)"}));
+  }
+  EXPECT_EQ(store->values.size(), 2u);  // type and costume
+}
+
+TEST_F(TuvoZizozBootstrapTest, ASaveEndsAtTheFirstFailingWriteAndReportsIt) {
+  store->failOn("setString(companion_player_name");
+  auto save = settle(TuvoZizozBootstrap::persist(
+      TuvoZizozState(TuvoCharacterType::dravit, CharacterVariant::defaultt, "Ada", 1.0, 2.0)));
+  save.ignore();
+  ASSERT_TRUE(save.isFailed());
+  EXPECT_EQ(describeException(save.errorOrNull()),
+            "Bad state: setString(companion_player_name, Ada) failed");
+  EXPECT_EQ(store->calls.back(), "setString(companion_player_name, Ada)");
+  EXPECT_EQ(store->values.count(TuvoZizozBootstrap::kWindowXKey), 0u);
+  EXPECT_EQ(store->values.count(TuvoZizozBootstrap::kCharacterTypeKey), 1u);
+}
+
+TEST_F(TuvoZizozBootstrapTest, ACharacterChangeKeepsNameAndPositionAndStoresTheDefaultCostume) {
+  const TuvoZizozState before(TuvoCharacterType::dravit, CharacterVariant::dravitAmbrel, "Ada", 5.0,
+                              6.0);
+  const TuvoZizozState after = before.copyWith(
+      {.characterType = TuvoCharacterType::fennu, .variant = CharacterVariant::defaultt});
+  EXPECT_EQ(after.playerName(), "Ada");
+  EXPECT_EQ(after.windowX(), 5.0);
+  EXPECT_EQ(after.windowY(), 6.0);
+  save(after);
+  EXPECT_EQ(std::get<std::int64_t>(store->values[TuvoZizozBootstrap::kVariantIndexKey]), 0);
+  const TuvoZizozState moved = after.copyWith({.windowX = -3.0, .windowY = 4.0});
+  EXPECT_EQ(moved.characterType(), TuvoCharacterType::fennu);
+  EXPECT_EQ(moved.windowX(), -3.0);
+  EXPECT_EQ(moved.windowY(), 4.0);
+}
+
+TEST_F(TuvoZizozBootstrapTest, WithoutARegisteredStoreStartUpFails) {
+  engine::PluginRegistry::instance().unregister(engine::kPreferenceStoreName);
+  auto state = settle(TuvoZizozBootstrap::init());
+  state.ignore();
+  ASSERT_TRUE(state.isFailed());
+  EXPECT_EQ(describeException(state.errorOrNull()),
+            "Bad state: Platform service \"preferences\" is not registered");
+}
+
+TEST(TuvoZizozBootstrapMenuTest, SelectableCharactersAreMirulFennuDravit) {
+  EXPECT_EQ(TuvoZizozBootstrap::selectableCharacters(),
+            (std::vector<TuvoCharacterType>{TuvoCharacterType::mirul, TuvoCharacterType::fennu,
+                                            TuvoCharacterType::dravit}));
+}
+
+}  // namespace
