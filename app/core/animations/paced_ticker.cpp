@@ -119,7 +119,13 @@ bool PacedTicker::napUntil(engine::Duration target) {
   }
   _cancelWake();
   if (_ticker->isActive()) _ticker->stop();
-  _wake = SharedWake::join(this, target, diff - engine::Duration(kWakeAheadMicros));
+  // The timer runs on the loop's clock, which is ahead of the frame time stamp when this
+  // frame (or the caller, between frames) runs late: take that lateness off the delay so the
+  // timer still fires 6 ms before the target and the frame at the target is not missed.
+  const auto& scheduler = engine::FrameScheduler::current();
+  const engine::Duration lateness =
+      std::max(engine::Duration(0), scheduler.currentTime() - scheduler.frameTimeStamp());
+  _wake = SharedWake::join(this, target, diff - engine::Duration(kWakeAheadMicros) - lateness);
   return true;
 }
 

@@ -153,9 +153,9 @@ TEST_F(PacedTickerTest, NappingTowardsAnotherInstantLeavesTheOldWake) {
   rt.pump(1ms);
   EXPECT_EQ(timerDueTimes(), (std::vector<std::int64_t>{394'000}));
   rt.pump(10ms);  // between frames: the stamp is the last frame's
-  // The distance counts from the last frame's stamp; the timer runs on the loop's clock.
+  // Between frames (11 ms after the last stamp) the timer still fires 6 ms before the target.
   EXPECT_TRUE(p.ticker.napUntil(Duration(300'000)));
-  EXPECT_EQ(timerDueTimes(), (std::vector<std::int64_t>{11'000 + 294'000}));
+  EXPECT_EQ(timerDueTimes(), (std::vector<std::int64_t>{294'000}));
   EXPECT_EQ(PacedTicker::pendingWakeCount(), 1u);
   // At most 6 ms ahead: the nap ends and ticking resumes.
   EXPECT_FALSE(p.ticker.napUntil(Duration(frameTime() + 3'000)));
