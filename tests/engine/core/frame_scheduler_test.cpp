@@ -79,4 +79,12 @@ TEST_F(FrameSchedulerTest, ACallbackCancelledEarlierInTheSameFrameDoesNotRun) {
   EXPECT_EQ(second, 0);
 }
 
+TEST_F(FrameSchedulerTest, CurrentTimeIsTheLoopClockOnTheTimeStampScale) {
+  EXPECT_EQ(sched.currentTime(), 0us);
+  sched.scheduleFrame();
+  rt.pump(20ms);
+  EXPECT_EQ(sched.frameTimeStamp(), 0us);
+  EXPECT_EQ(sched.currentTime(), 20ms);
+}
+
 }  // namespace
