@@ -44,9 +44,10 @@ QString costumeFolder(const TuvoSpec& spec) {
 }
 
 QString assetFile(const QString& assetDir, const std::string& assetPath) {
+  const QString prefix = QStringLiteral("assets/");
   const QString path = QString::fromStdString(assetPath);
-  if (!path.startsWith("assets/")) throw std::runtime_error("not an asset path: " + assetPath);
-  return assetDir + '/' + path.mid(int(sizeof("assets/")) - 1);
+  if (!path.startsWith(prefix)) throw std::runtime_error("not an asset path: " + assetPath);
+  return assetDir + '/' + path.mid(prefix.size());
 }
 
 void generate(const CharacterJob& job, const QString& assetDir, const QString& previewDir) {

@@ -154,7 +154,9 @@ TEST(CharacterSheetsTest, TheTrayIconAndTheBubbleFontAreInTheAssetFolder) {
   EXPECT_LE(icon.width(), 64);
   EXPECT_EQ(qAlpha(icon.pixel(0, icon.height() - 1)), 0) << "the corners are transparent";
 
-  const QFileInfo font(generatedFile("assets/fonts/ComicNeue-Bold.otf"));
+  const QFileInfo otf(generatedFile("assets/fonts/ComicNeue-Bold.otf"));
+  const QFileInfo ttf(generatedFile("assets/fonts/ComicNeue-Bold.ttf"));
+  const QFileInfo& font = otf.isFile() ? otf : ttf;
   EXPECT_TRUE(font.isFile());
   EXPECT_GT(font.size(), 1000);
 }
