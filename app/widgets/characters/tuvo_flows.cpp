@@ -1,17 +1,6 @@
 #include "app/widgets/characters/tuvo_flows.h"
 
-#include <array>
-
 namespace tuvo {
-
-namespace {
-
-constexpr std::array<TuvoFlowType, 8> kUsedFlowTypes = {
-    TuvoFlowType::defaultIdleZizoz, TuvoFlowType::sleepyYawn, TuvoFlowType::happyIdleZizoz,
-    TuvoFlowType::asleep,           TuvoFlowType::wakingUp,   TuvoFlowType::walking,
-    TuvoFlowType::walkingLeft,      TuvoFlowType::running};
-
-}  // namespace
 
 std::string_view name(TuvoFlowType type) {
   switch (type) {
@@ -39,13 +28,6 @@ std::string toString(TuvoFlowType type) {
   const std::string_view valueName = name(type);
   if (valueName.empty()) return "TuvoFlowType(" + std::to_string(position(type)) + ")";
   return "TuvoFlowType." + std::string(valueName);
-}
-
-std::optional<TuvoFlowType> tuvoFlowTypeFromName(std::string_view valueName) {
-  for (TuvoFlowType type : kUsedFlowTypes) {
-    if (name(type) == valueName) return type;
-  }
-  return std::nullopt;
 }
 
 }  // namespace tuvo

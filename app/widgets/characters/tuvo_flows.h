@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,8 +29,5 @@ std::string_view name(TuvoFlowType type);
 // The text form, e.g. "TuvoFlowType.walkingLeft". A position without a value reads
 // "TuvoFlowType(<position>)".
 std::string toString(TuvoFlowType type);
-
-// The flow type whose value name is exactly `valueName`, or none.
-std::optional<TuvoFlowType> tuvoFlowTypeFromName(std::string_view valueName);
 
 }  // namespace tuvo

@@ -85,7 +85,6 @@ TEST(TuvoFlowTypeTest, TheEightBehavioursKeepTheirPositionsAndNames) {
   for (const Case& c : cases) {
     EXPECT_EQ(position(c.type), c.position) << c.name;
     EXPECT_EQ(toString(c.type), std::string("TuvoFlowType.") + c.name);
-    EXPECT_EQ(tuvoFlowTypeFromName(c.name), c.type);
   }
 }
 
@@ -93,7 +92,6 @@ TEST(TuvoFlowTypeTest, AnUnusedPositionHasNoNameAndShowsItsNumber) {
   const auto unused = static_cast<TuvoFlowType>(5);
   EXPECT_EQ(name(unused), "");
   EXPECT_EQ(toString(unused), "TuvoFlowType(5)");
-  EXPECT_EQ(tuvoFlowTypeFromName(""), std::nullopt);
 }
 
 TEST(TuvoIdleBranchTest, OutcomesKeepTheirPositionsAndTextForms) {
