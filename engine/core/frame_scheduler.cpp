@@ -1,5 +1,7 @@
 #include "engine/core/frame_scheduler.h"
 
+#include <algorithm>
+
 #include "engine/core/errors.h"
 
 namespace engine {
@@ -43,7 +45,10 @@ void FrameScheduler::armFrame() {
   if (index <= _lastVsyncIndex) index = _lastVsyncIndex + 1;
   const std::int64_t due = vsyncAt(index);
   _frameTimer = Timer::oneShot(Duration(due - now), [this, index] {
-    produceFrame(index);
+    // A timer that fired late (the loop was blocked) stamps the frame with the latest vsync
+    // instant that has passed, not the one it was armed for.
+    const std::int64_t passed = (_loop.nowMicros() - _origin) * _fps / 1'000'000;
+    produceFrame(std::max(index, passed));
     _loop.drainMicrotasks();
   });
 }

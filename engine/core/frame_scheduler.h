@@ -40,6 +40,9 @@ class FrameScheduler {
   bool hasScheduledFrame() const { return _frameTimer.isActive(); }
 
   Duration frameTimeStamp() const { return _timeStamp; }
+  // The loop's monotonic clock on the frame time stamps' scale (µs since the scheduler
+  // started). A frame that runs late reads more than its stamp here.
+  Duration currentTime() const { return Duration(_loop.nowMicros() - _origin); }
   SchedulerPhase phase() const { return _phase; }
   std::uint64_t frameCount() const { return _frameCount; }
 

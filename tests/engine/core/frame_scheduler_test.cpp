@@ -79,4 +79,29 @@ TEST_F(FrameSchedulerTest, ACallbackCancelledEarlierInTheSameFrameDoesNotRun) {
   EXPECT_EQ(second, 0);
 }
 
+TEST_F(FrameSchedulerTest, CurrentTimeIsTheLoopClockOnTheTimeStampScale) {
+  EXPECT_EQ(sched.currentTime(), 0us);
+  sched.scheduleFrame();
+  rt.pump(20ms);
+  EXPECT_EQ(sched.frameTimeStamp(), 0us);
+  EXPECT_EQ(sched.currentTime(), 20ms);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FrameSchedulerStallTest, AFrameDelayedByABlockedLoopCarriesTheLatestPassedVsyncStamp) {
+  engine::test::FakeRuntime rt;
+  auto& sched = rt.scheduler();
+  std::vector<std::int64_t> stamps;
+  rt.elapse(5ms);
+  sched.scheduleFrameCallback([&](Duration t) { stamps.push_back(t.count()); });
+  // Something blocks the loop for 100 ms before the frame's vsync instant.
+  auto blocker = Timer::oneShot(1ms, [&] { rt.loop().stall(100ms); });
+  rt.elapse(200ms);
+  // Blocked until 106 ms after start: the frame at vsync 6 (100,000 µs) has passed.
+  EXPECT_EQ(stamps, (std::vector<std::int64_t>{100'000}));
+}
+
 }  // namespace

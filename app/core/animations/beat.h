@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/timer.h"
+
+namespace tuvo {
+
+// Arithmetic on the global step grid, in whole microseconds of frame time. The grid is
+// anchored at frame time zero, so every animation at the same rate steps on the same instants.
+class Beat {
+ public:
+  // A step counts as reached this long before its instant: paced tickers wake this early.
+  static constexpr std::int64_t kEarlySlackMicros = 6000;
+  // The grid that nap targets are snapped onto, and how far a snap may move a target.
+  static constexpr std::int64_t kSnapRate = 24;
+  static constexpr std::int64_t kSnapWindowMicros = 1000;
+
+  // Index of the grid step reached at `time` on a grid of `rate` steps per second,
+  // counting a step as reached up to the early slack before its instant.
+  static std::int64_t stepAt(engine::Duration time, std::int64_t rate);
+  // Instant of `step`, rounded up to the next whole microsecond.
+  static engine::Duration timeOf(std::int64_t step, std::int64_t rate);
+  // `time` moved onto the 24-per-second grid when a grid instant lies within 1000 µs of it
+  // (exactly 1000 µs included), else `time` unchanged.
+  static engine::Duration snap(engine::Duration time);
+};
+
+}  // namespace tuvo

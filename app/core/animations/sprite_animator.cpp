@@ -1,0 +1,316 @@
+#include "app/core/animations/sprite_animator.h"
+
+#include <cmath>
+
+#include "app/core/animations/beat.h"
+#include "engine/core/errors.h"
+#include "engine/core/frame_scheduler.h"
+
+namespace tuvo {
+namespace {
+
+// A clip's spans: intro, loop and outro.
+const FrameSpan* spanOf(const SpriteClip& clip, Segment segment) {
+  switch (segment) {
+    case Segment::intro:
+      return clip.intro ? &*clip.intro : nullptr;
+    case Segment::loop:
+      return &clip.loop;
+    case Segment::outro:
+      return clip.outro ? &*clip.outro : nullptr;
+    case Segment::none:
+      break;
+  }
+  return nullptr;
+}
+
+// The hold of frame `i`: at least one step. A missing hold counts as one step too.
+int holdAt(const FrameSpan& span, int i) {
+  if (i < 0 || static_cast<std::size_t>(i) >= span.holds.size()) return 1;
+  return span.holds[i] > 0 ? span.holds[i] : 1;
+}
+
+double frameSeconds() {
+  return static_cast<double>(engine::FrameScheduler::current().frameTimeStamp().count()) /
+         1'000'000.0;
+}
+
+}  // namespace
+
+SpriteAnimator::SpriteAnimator(ClipTableRef clips, std::function<void()> onFrame,
+                               engine::TickerProvider& vsync)
+    : _clipTable(std::move(clips)),
+      _onFrame(std::move(onFrame)),
+      _ticker(std::make_unique<PacedTicker>(
+          vsync, [this](engine::Duration elapsed) { _onTick(elapsed); })) {}
+
+SpriteAnimator::~SpriteAnimator() {
+  dispose();
+}
+
+double SpriteAnimator::_step() const {
+  const double s = _options.speed > 0 ? _options.speed : 1.0;
+  return 1.0 / (s * 24);
+}
+
+const SpriteClip* SpriteAnimator::_clip() const {
+  if (!_currentClip || !_clipTable) return nullptr;
+  return _clipTable->find(*_currentClip);
+}
+
+const FrameSpan& SpriteAnimator::_currentSpan() const {
+  static const FrameSpan kEmpty;
+  const SpriteClip* clip = _clip();
+  const FrameSpan* span = clip ? spanOf(*clip, _segment) : nullptr;
+  return span ? *span : kEmpty;
+}
+
+double SpriteAnimator::_sinceStepGrid() const {
+  const double t = frameSeconds();
+  const double step = _step();
+  return t - std::floor((t + kEarly) / step) * step;
+}
+
+void SpriteAnimator::play(const std::string& name, PlayOptions options) {
+  if (_disposed || !_clipTable || !_clipTable->contains(name)) return;
+  if (_ticker->isActive()) _ticker->stop();
+  if (_loopCompleter) {
+    auto completer = std::move(*_loopCompleter);
+    _loopCompleter.reset();
+    completer.completeError(engine::StateError("Clip changed"));
+  }
+  if (_stopCompleter) {
+    auto completer = std::move(*_stopCompleter);
+    _stopCompleter.reset();
+    completer.complete();
+  }
+  _options = options;
+  _currentClip = name;
+  _phase = 0;
+  _lastElapsed = engine::Duration(0);
+  _napSeconds = 0;
+  _napSteps = 0;
+  _exitRequested = false;
+  _resync = true;
+  const SpriteClip* clip = _clip();
+  _enterSegment(clip->intro && !clip->intro->frames.empty() ? Segment::intro : Segment::loop);
+  // The frame callback may have stopped or replaced the clip.
+  if (_currentClip && !_ticker->isActive()) _ticker->start();
+}
+
+void SpriteAnimator::_enterSegment(Segment segment) {
+  _segment = segment;
+  _index = 0;
+  const FrameSpan& span = _currentSpan();
+  if (span.frames.empty()) {
+    // A table that breaks the non-empty-span rule: an empty intro is skipped, an empty loop
+    // or outro has nothing to show and ends the clip.
+    if (segment == Segment::intro) {
+      _enterSegment(Segment::loop);
+    } else {
+      stop();
+    }
+    return;
+  }
+  _holdLeft = holdAt(span, 0);
+  _currentFrame = span.frames[0];
+  if (_onFrame) _onFrame();
+}
+
+void SpriteAnimator::_onTick(engine::Duration elapsed) {
+  if (!_currentClip) return;
+  if (_resync) {
+    _resync = false;
+    _lastElapsed = elapsed;
+    _phase = _sinceStepGrid();
+  } else {
+    const double dt = static_cast<double>((elapsed - _lastElapsed).count()) / 1'000'000.0;
+    _lastElapsed = elapsed;
+    _advance(dt);
+  }
+  _planNap();
+}
+
+void SpriteAnimator::_advance(double dt) {
+  // After a stall (a blocked process, a muted view, a late wake) make up at most a little
+  // more than what the last nap planned, then return to the grid: no backlog remains.
+  const double limit = _napSeconds + 0.25;
+  const int maxSteps = _napSteps + 6;
+  _napSeconds = 0;
+  _napSteps = 0;
+  _phase += dt < 0 ? 0 : (dt > limit ? limit : dt);
+  int steps = 0;
+  while (_currentClip && _phase + kEarly >= _step() && steps < maxSteps) {
+    _phase -= _step();
+    ++steps;
+    _stepOneTick();
+  }
+  if (dt > limit && _currentClip) _phase = _sinceStepGrid();
+}
+
+void SpriteAnimator::_stepOneTick() {
+  _holdLeft -= 1;
+  if (_holdLeft > 0) return;
+  if (_exitRequested) {
+    _exitRequested = false;
+    stop();
+    return;
+  }
+  _index += 1;
+  const FrameSpan& span = _currentSpan();
+  if (static_cast<std::size_t>(_index) < span.frames.size()) {
+    _currentFrame = span.frames[_index];
+    _holdLeft = holdAt(span, _index);
+    if (_onFrame) _onFrame();
+    return;
+  }
+  switch (_segment) {
+    case Segment::intro:
+      _enterSegment(Segment::loop);
+      break;
+    case Segment::loop:
+      if (_loopCompleter) {
+        auto completer = std::move(*_loopCompleter);
+        _loopCompleter.reset();
+        completer.complete();
+      }
+      _enterSegment(Segment::loop);
+      break;
+    case Segment::outro:
+    case Segment::none:
+      stop();
+      break;
+  }
+}
+
+void SpriteAnimator::_planNap() {
+  _napSeconds = 0;
+  _napSteps = 0;
+  if (!_currentClip || _resync || !_ticker || !_ticker->isActive()) return;
+  if (_speedChanged) {
+    _speedChanged = false;
+    _phase = _sinceStepGrid();
+  }
+  const int n = _holdLeft;
+  const double seconds = n * _step() - _phase;
+  const engine::Duration now = engine::FrameScheduler::current().frameTimeStamp();
+  // std::llround rounds halves away from zero.
+  const engine::Duration target =
+      Beat::snap(now + engine::Duration(std::llround(seconds * 1'000'000.0)));
+  if (_ticker->napUntil(target)) {
+    _napSeconds = seconds;
+    _napSteps = n;
+  }
+}
+
+void SpriteAnimator::setSpeed(double speed) {
+  const double s = speed > 0 ? speed : 1.0;
+  _options = _options.copyWith(s);
+  _speedChanged = true;
+  _replan();
+}
+
+void SpriteAnimator::_replan() {
+  if (!_ticker || !_ticker->isNapping()) return;
+  if (_ticker->tickedThisFrame()) {
+    _planNap();
+  } else {
+    _resync = true;
+    _ticker->wake();
+  }
+}
+
+void SpriteAnimator::requestExit() {
+  if (!_currentClip) return;
+  if (_options.exitPolicy == ExitPolicy::playOutro) {
+    const SpriteClip* clip = _clip();
+    if (!clip || !clip->outro) {
+      stop();
+      return;
+    }
+    _enterSegment(Segment::outro);
+    if (_currentClip) _replan();
+  } else {
+    _exitRequested = true;
+  }
+}
+
+void SpriteAnimator::stop() {
+  if (_ticker) _ticker->stop();
+  _currentClip.reset();
+  _segment = Segment::none;
+  _phase = 0;
+  _lastElapsed = engine::Duration(0);
+  _exitRequested = false;
+  _resync = false;
+  if (_loopCompleter) {
+    auto completer = std::move(*_loopCompleter);
+    _loopCompleter.reset();
+    completer.completeError(engine::StateError("Animator cancelled"));
+  }
+  if (_stopCompleter) {
+    auto completer = std::move(*_stopCompleter);
+    _stopCompleter.reset();
+    completer.complete();
+  }
+}
+
+void SpriteAnimator::pause() {
+  if (_ticker && _ticker->isActive()) {
+    _resync = false;
+    _ticker->stop();
+  }
+}
+
+void SpriteAnimator::resume() {
+  if (_currentClip && _ticker && !_ticker->isActive()) {
+    _resync = true;
+    _lastElapsed = engine::Duration(0);
+    _ticker->start();
+  }
+}
+
+engine::Future<void> SpriteAnimator::nextLoop() {
+  if (!_loopCompleter) _loopCompleter.emplace();
+  return _loopCompleter->future().ignore();
+}
+
+engine::Future<void> SpriteAnimator::onStopped() {
+  if (!_stopCompleter) _stopCompleter.emplace();
+  return _stopCompleter->future().ignore();
+}
+
+int SpriteAnimator::currentSequenceIndex() const {
+  const SpriteClip* clip = _clip();
+  if (!clip) return -1;
+  const int introLength = clip->intro ? static_cast<int>(clip->intro->frames.size()) : 0;
+  switch (_segment) {
+    case Segment::intro:
+      return _index;
+    case Segment::loop:
+      return introLength + _index;
+    case Segment::outro:
+      return introLength + static_cast<int>(clip->loop.frames.size()) + _index;
+    case Segment::none:
+      break;
+  }
+  return -1;
+}
+
+void SpriteAnimator::dispose() {
+  if (_disposed) return;
+  _disposed = true;
+  if (_loopCompleter) {
+    auto completer = std::move(*_loopCompleter);
+    _loopCompleter.reset();
+    completer.completeError(engine::StateError("Animator disposed"));
+  }
+  if (_stopCompleter) {
+    auto completer = std::move(*_stopCompleter);
+    _stopCompleter.reset();
+    completer.complete();
+  }
+  _ticker->dispose();
+}
+
+}  // namespace tuvo

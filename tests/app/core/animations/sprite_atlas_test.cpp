@@ -1,0 +1,224 @@
+#include "app/core/animations/sprite_atlas.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <string>
+
+#include "engine/core/errors.h"
+#include "engine/testing/fake_runtime.h"
+
+namespace tuvo {
+namespace {
+
+// A sheet of 64 × 48 pixels with two frames side by side, and frame lists good and bad.
+class SpriteAtlasTest : public ::testing::Test {
+ protected:
+  SpriteAtlasTest() : bundle(dir.path().toStdString()) {
+    QImage image(64, 48, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    image.save(dir.filePath("sheet.png"), "PNG");
+    image.save(dir.filePath("other.png"), "PNG");
+    write("broken.png", "not a png at all");
+    write("sheet.json", kTwoFrames);
+    write("one.json", R"({"sprites": [{"x": 0, "y": 0, "width": 8, "height": 8}]})");
+  }
+  ~SpriteAtlasTest() override {
+    rt.loop().flushMicrotasks();
+    // Every test gives back what it took: the registry and the image count end clean.
+    EXPECT_EQ(SpriteAtlasLoader::heldCount(), 0u);
+    EXPECT_EQ(SpriteAtlasLoader::loadingCount(), 0u);
+    EXPECT_EQ(SpriteAtlas::liveImageCount(), 0u);
+  }
+
+  static constexpr const char* kTwoFrames =
+      R"({"meta": 1, "sprites": [{"x": 0, "y": 0, "width": 32, "height": 48, "name": "a"},
+                                {"x": 32.5, "y": 0, "width": 31.5, "height": 48}]})";
+
+  void write(const QString& name, const QByteArray& content) {
+    QFile file(dir.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+  }
+
+  engine::Future<SpriteAtlasRef> load(const std::string& image = "sheet.png",
+                                      const std::string& json = "sheet.json") {
+    return SpriteAtlasLoader::fromAssets(bundle, image, json);
+  }
+  SpriteAtlasRef valueOf(const engine::Future<SpriteAtlasRef>& f) {
+    rt.loop().flushMicrotasks();
+    EXPECT_TRUE(f.isCompleted());
+    if (!f.isCompleted() || f.isFailed()) return nullptr;
+    return f.state()->slot().get();
+  }
+  // The failure's kind and message.
+  std::string failureOf(const engine::Future<SpriteAtlasRef>& f) {
+    f.ignore();
+    rt.loop().flushMicrotasks();
+    if (!f.isFailed()) return "no failure";
+    try {
+      std::rethrow_exception(f.errorOrNull());
+    } catch (const engine::EngineError& e) {
+      return e.describe();
+    }
+  }
+
+  engine::test::FakeRuntime rt;
+  QTemporaryDir dir;
+  engine::AssetBundle bundle;
+};
+
+TEST_F(SpriteAtlasTest, ASheetLoadsIntoFrameRectanglesInArrayOrder) {
+  const SpriteAtlasRef atlas = valueOf(load());
+  ASSERT_TRUE(atlas);
+  EXPECT_EQ(atlas->image().size(), QSize(64, 48));
+  EXPECT_EQ(atlas->frameRects(),
+            (std::vector<FrameRect>{{0, 0, 32, 48}, {32.5, 0, 64, 48}}));  // touches the edge
+  EXPECT_EQ(SpriteAtlas::liveImageCount(), 1u);
+  SpriteAtlasLoader::release("sheet.png", atlas);
+}
+
+TEST_F(SpriteAtlasTest, RequestsDuringOneLoadShareItAndTheLastReleaseFreesTheImage) {
+  auto first = load();
+  auto second = load("sheet.png", "one.json");  // joins: the first request's frame list wins
+  EXPECT_TRUE(SpriteAtlasLoader::isLoading("sheet.png"));
+  EXPECT_EQ(SpriteAtlasLoader::take("sheet.png"), nullptr);  // not held while loading
+  const SpriteAtlasRef a = valueOf(first);
+  const SpriteAtlasRef b = valueOf(second);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a->frameRects().size(), 2u);
+  EXPECT_EQ(SpriteAtlas::liveImageCount(), 1u);
+  EXPECT_EQ(SpriteAtlasLoader::refCount("sheet.png"), 2);
+  EXPECT_FALSE(SpriteAtlasLoader::isLoading("sheet.png"));
+
+  // A later request is served synchronously from the held sheet.
+  auto third = load("sheet.png", "one.json");
+  EXPECT_TRUE(third.isCompleted());
+  EXPECT_EQ(valueOf(third), a);
+  EXPECT_EQ(SpriteAtlasLoader::refCount("sheet.png"), 3);
+
+  SpriteAtlasLoader::release("sheet.png", a);
+  SpriteAtlasLoader::release("sheet.png", a);
+  EXPECT_FALSE(a->disposed());
+  EXPECT_EQ(SpriteAtlasLoader::refCount("sheet.png"), 1);
+  SpriteAtlasLoader::release("sheet.png", a);
+  EXPECT_TRUE(a->disposed());
+  EXPECT_TRUE(a->image().isNull());
+  EXPECT_EQ(SpriteAtlasLoader::refCount("sheet.png"), 0);
+}
+
+TEST_F(SpriteAtlasTest, TakeCountsAReferenceOnlyForAHeldSheet) {
+  EXPECT_EQ(SpriteAtlasLoader::take("sheet.png"), nullptr);
+  EXPECT_EQ(SpriteAtlasLoader::refCount("sheet.png"), 0);
+  const SpriteAtlasRef atlas = valueOf(load());
+  const SpriteAtlasRef taken = SpriteAtlasLoader::take("sheet.png");
+  EXPECT_EQ(taken, atlas);
+  EXPECT_EQ(SpriteAtlasLoader::refCount("sheet.png"), 2);
+  SpriteAtlasLoader::release("sheet.png", taken);
+  EXPECT_FALSE(atlas->disposed());
+  SpriteAtlasLoader::release("sheet.png", atlas);
+}
+
+TEST_F(SpriteAtlasTest, AFailedLoadFailsEveryWaiterWithTheSameErrorAndTheNextRequestRetries) {
+  write("late.json", "{}");
+  auto a = SpriteAtlasLoader::fromAssets(bundle, "sheet.png", "late.json");
+  auto b = SpriteAtlasLoader::fromAssets(bundle, "sheet.png", "sheet.json");
+  auto c = SpriteAtlasLoader::fromAssets(bundle, "sheet.png", "sheet.json");
+  EXPECT_EQ(failureOf(a), "FormatException: \"sprites\" array missing or empty");
+  EXPECT_EQ(a.errorOrNull(), b.errorOrNull());
+  EXPECT_EQ(a.errorOrNull(), c.errorOrNull());
+  EXPECT_EQ(SpriteAtlasLoader::heldCount(), 0u);
+  EXPECT_EQ(SpriteAtlasLoader::loadingCount(), 0u);
+  EXPECT_EQ(SpriteAtlas::liveImageCount(), 0u);
+
+  const SpriteAtlasRef retried = valueOf(load());
+  ASSERT_TRUE(retried);
+  EXPECT_EQ(SpriteAtlasLoader::refCount("sheet.png"), 1);
+  SpriteAtlasLoader::release("sheet.png", retried);
+}
+
+TEST_F(SpriteAtlasTest, BadSheetsFailWithTheirErrorAndLeaveNothingBehind) {
+  struct Case {
+    const char* image;
+    const char* json;  // content of "case.json", or null for a missing frame list
+    std::string error;
+  };
+  const Case cases[] = {
+      {"sheet.png", R"({"sprites": []})", "FormatException: \"sprites\" array missing or empty"},
+      {"sheet.png", R"({"other": 1})", "FormatException: \"sprites\" array missing or empty"},
+      {"sheet.png", R"({"sprites": null})", "FormatException: \"sprites\" array missing or empty"},
+      {"sheet.png", R"({"sprites": {"x": 1}})",
+       "TypeError: \"sprites\" must be an array, got object"},
+      {"sheet.png", R"([{"x": 1}])", "TypeError: Frame list must be a JSON object, got array"},
+      {"sheet.png", R"({"sprites": [{"x": "12", "y": 0, "width": 1, "height": 1}]})",
+       "FormatException: Expected numeric value, got string"},
+      {"sheet.png", R"({"sprites": [{"x": 0, "y": 0, "width": 1}]})",
+       "FormatException: Expected numeric value, got null"},
+      {"sheet.png", R"({"sprites": [{"x": 0, "y": true, "width": 1, "height": 1}]})",
+       "FormatException: Expected numeric value, got bool"},
+      // Bounds are tested only after every element converted.
+      {"sheet.png", R"({"sprites": [{"x": -1, "y": 0, "width": 1, "height": 1}, 5]})",
+       "FormatException: Invalid sprite data format"},
+      {"sheet.png", R"({"sprites": [{"x": 0, "y": 0, "width": 65, "height": 10}]})",
+       "FormatException: Sprite rect (0.0, 0.0, 65.0, 10.0) exceeds sheet bounds 64x48"},
+      {"sheet.png",
+       R"({"sprites": [{"x": 0, "y": 0, "width": 1, "height": 1},
+                       {"x": 0.25, "y": -0.5, "width": 1, "height": 1}]})",
+       "FormatException: Sprite rect (0.2, -0.5, 1.2, 0.5) exceeds sheet bounds 64x48"},
+      {"broken.png", R"({"sprites": [{"x": 0, "y": 0, "width": 1, "height": 1}]})",
+       "FormatException: Unable to decode image \"broken.png\": Unsupported image format"},
+      {"missing.png", R"({})", "Unable to load asset: \"missing.png\""},
+      {"sheet.png", nullptr, "Unable to load asset: \"case.json\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json ? c.json : "(missing)");
+    QFile::remove(dir.filePath("case.json"));
+    if (c.json) write("case.json", c.json);
+    auto f = SpriteAtlasLoader::fromAssets(bundle, c.image, "case.json");
+    EXPECT_EQ(failureOf(f), c.error);
+    EXPECT_EQ(SpriteAtlasLoader::heldCount(), 0u);
+    EXPECT_EQ(SpriteAtlasLoader::loadingCount(), 0u);
+    EXPECT_EQ(SpriteAtlas::liveImageCount(), 0u);
+  }
+}
+
+TEST_F(SpriteAtlasTest, NotJsonFailsWithTheReadersMessage) {
+  write("case.json", "{\"sprites\": [");
+  const std::string error = failureOf(load("sheet.png", "case.json"));
+  EXPECT_EQ(error.rfind("FormatException: Invalid frame list JSON at offset", 0), 0u) << error;
+}
+
+TEST_F(SpriteAtlasTest, FrameIndicesOutsideTheListAreRangeErrors) {
+  const SpriteAtlasRef atlas = valueOf(load());
+  EXPECT_EQ(atlas->getFrameRect(1), (FrameRect{32.5, 0, 64, 48}));
+  for (const auto& [index, message] : {std::pair{-1, "Frame index -1 is out of range (0-1)"},
+                                       std::pair{2, "Frame index 2 is out of range (0-1)"}}) {
+    try {
+      (void)atlas->getFrameRect(index);
+      ADD_FAILURE() << "no error for " << index;
+    } catch (const engine::RangeError& e) {
+      EXPECT_STREQ(e.what(), message);
+    }
+  }
+  SpriteAtlasLoader::release("sheet.png", atlas);
+}
+
+TEST_F(SpriteAtlasTest, ReleasingAForeignAtlasDisposesItAndLeavesTheEntryAlone) {
+  const SpriteAtlasRef held = valueOf(load());
+  const SpriteAtlasRef other = valueOf(load("other.png"));
+  SpriteAtlasLoader::release("sheet.png", other);
+  EXPECT_TRUE(other->disposed());
+  other->dispose();  // harmless
+  EXPECT_EQ(SpriteAtlasLoader::refCount("sheet.png"), 1);
+  EXPECT_FALSE(held->disposed());
+  // The "other.png" entry still counts its holder; only its image is gone.
+  EXPECT_EQ(SpriteAtlasLoader::refCount("other.png"), 1);
+  SpriteAtlasLoader::release("other.png", other);
+  SpriteAtlasLoader::release("sheet.png", held);
+}
+
+}  // namespace
+}  // namespace tuvo

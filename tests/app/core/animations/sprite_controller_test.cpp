@@ -1,0 +1,99 @@
+#include "app/core/animations/sprite_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "engine/testing/fake_runtime.h"
+#include "tests/app/core/test_support.h"
+
+namespace tuvo {
+namespace {
+
+using test::clipTable;
+using test::span;
+
+class SpriteControllerTest : public ::testing::Test {
+ protected:
+  SpriteControllerTest() : bundle(dir.path().toStdString()) {
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    image.save(dir.filePath("sheet.png"), "PNG");
+    QFile json(dir.filePath("sheet.json"));
+    json.open(QIODevice::WriteOnly);
+    json.write(R"({"sprites": [{"x": 0, "y": 0, "width": 8, "height": 8},
+                               {"x": 8, "y": 0, "width": 8, "height": 8}]})");
+  }
+  ~SpriteControllerTest() override {
+    rt.loop().flushMicrotasks();
+    EXPECT_EQ(SpriteAtlasLoader::heldCount(), 0u);
+    EXPECT_EQ(SpriteAtlas::liveImageCount(), 0u);
+  }
+
+  std::shared_ptr<SpriteController> loadController() {
+    auto f = SpriteController::fromAssets(clips, bundle, "sheet.png", "sheet.json", vsync);
+    rt.loop().flushMicrotasks();
+    EXPECT_TRUE(f.isCompleted() && !f.isFailed());
+    return f.isCompleted() && !f.isFailed() ? f.state()->slot().get() : nullptr;
+  }
+
+  engine::test::FakeRuntime rt;
+  QTemporaryDir dir;
+  engine::AssetBundle bundle;
+  engine::SimpleTickerProvider vsync;
+  ClipTableRef clips =
+      clipTable({{"blink", SpriteClip{std::nullopt, span({0, 1}, {1, 1}), std::nullopt}}});
+};
+
+TEST_F(SpriteControllerTest, FromLoadedForASheetNobodyHoldsReturnsNothingAndCountsNothing) {
+  EXPECT_EQ(SpriteController::fromLoaded(clips, "sheet.png", vsync), nullptr);
+  EXPECT_EQ(SpriteAtlasLoader::refCount("sheet.png"), 0);
+}
+
+TEST_F(SpriteControllerTest, EachControllerHoldsOneReferenceAndDisposeGivesExactlyThatBack) {
+  auto first = loadController();
+  ASSERT_TRUE(first);
+  auto second = SpriteController::fromLoaded(clips, "sheet.png", vsync);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->atlas(), first->atlas());
+  EXPECT_EQ(SpriteAtlasLoader::refCount("sheet.png"), 2);
+  first->dispose();
+  first->dispose();  // a second dispose gives nothing back twice
+  EXPECT_EQ(SpriteAtlasLoader::refCount("sheet.png"), 1);
+  EXPECT_FALSE(second->atlas()->disposed());
+  second.reset();  // dropped undisposed: the destructor gives the reference back
+  EXPECT_EQ(SpriteAtlasLoader::refCount("sheet.png"), 0);
+}
+
+TEST_F(SpriteControllerTest, FrameChangesReachListenersSynchronouslyAndAStopNotifiesNobody) {
+  auto controller = loadController();
+  int notified = 0;
+  controller->addListener([&] { ++notified; });
+  controller->play("blink");
+  EXPECT_EQ(notified, 1);
+  EXPECT_TRUE(controller->isActive());
+  EXPECT_EQ(controller->currentFrameIndex(), 0);
+  rt.pump(std::chrono::milliseconds(60));
+  EXPECT_EQ(notified, 2);
+  EXPECT_EQ(controller->currentFrameIndex(), 1);
+  controller->stop();
+  EXPECT_EQ(notified, 2);
+  EXPECT_FALSE(controller->isActive());
+  controller->play("missing");
+  EXPECT_EQ(notified, 2);
+  controller->dispose();
+}
+
+TEST_F(SpriteControllerTest, AFailedLoadMakesNoController) {
+  auto f = SpriteController::fromAssets(clips, bundle, "sheet.png", "nope.json", vsync);
+  f.ignore();
+  rt.loop().flushMicrotasks();
+  ASSERT_TRUE(f.isFailed());
+  EXPECT_THROW(std::rethrow_exception(f.errorOrNull()), engine::AssetError);
+  EXPECT_EQ(SpriteAtlasLoader::heldCount(), 0u);
+}
+
+}  // namespace
+}  // namespace tuvo
