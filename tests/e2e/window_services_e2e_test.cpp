@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -225,7 +226,7 @@ TEST_F(WindowServicesE2E, TheTrayIconSitsInTheTrayShowsItsToolTipAndReportsClick
   settle(d.trayService->setContextMenu({d.trayService->createMenuItem("quit", "Quit")}));
 
   // The icon's own window, embedded by trayer (its parent is no longer the root window).
-  QWidget* iconWindow = nullptr;
+  QPointer<QWidget> iconWindow;
   ASSERT_TRUE(waitUntil([&] {
     for (QWidget* w : QApplication::topLevelWidgets()) {
       if (w->objectName() == "QSystemTrayIconSys" && w->isVisible()) iconWindow = w;
@@ -258,7 +259,8 @@ TEST_F(WindowServicesE2E, TheTrayIconSitsInTheTrayShowsItsToolTipAndReportsClick
                         TrayEventKind::leftMouseDown, TrayEventKind::leftMouseUp,
                         TrayEventKind::rightMouseDown, TrayEventKind::rightMouseUp}));
   settle(d.trayService->destroy());
-  EXPECT_TRUE(waitUntil([&] { return !iconWindow->isVisible(); }));
+  // Qt deletes the icon's window when the icon goes.
+  EXPECT_TRUE(waitUntil([&] { return !iconWindow || !iconWindow->isVisible(); }));
 }
 
 }  // namespace
