@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/platform/in_process_messenger.h"
+#include "engine/platform/plugin_registry.h"
 #include "runner/engine_content_controller.h"
 #include "runner/generated_plugin_registrant.h"
 #include "runner/main_interface.h"
@@ -26,7 +27,10 @@ int applicationMain(int argc, char** argv) {
     viewController = &controller->viewController();
     return controller;
   };
-  MainInterface interface = loadMainInterface(makeController, registerPlatformPlugins);
+  auto registerPlugins = [&viewController](engine::PluginRegistry& registry) {
+    registerPlatformPlugins(registry, viewController->context().window);
+  };
+  MainInterface interface = loadMainInterface(makeController, registerPlugins);
   QApplication::setQuitOnLastWindowClosed(
       interface.delegate->applicationShouldTerminateAfterLastWindowClosed());
 
@@ -48,7 +52,9 @@ int applicationMain(int argc, char** argv) {
   }
   // App shows the window itself ("showInactive") once it has placed it.
   const int code = QApplication::exec();
-  // The window (and with it the engine) goes before the application object.
+  // The services go first (they hold the window and Qt objects), then the window with the
+  // engine, all before the application object.
+  engine::PluginRegistry::instance().clear();
   interface.window.reset();
   return code;
 }

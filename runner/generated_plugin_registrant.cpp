@@ -1,12 +1,24 @@
 #include "runner/generated_plugin_registrant.h"
 
+#include <memory>
+
 #include "engine/platform/plugin_registry.h"
+#include "engine/qt/qt_display_service.h"
+#include "engine/qt/qt_preference_store.h"
+#include "engine/qt/qt_tray_service.h"
+#include "engine/qt/qt_window_service.h"
 
 namespace tuvo {
 
-void registerPlatformPlugins(engine::PluginRegistry& registry) {
-  // The window, tray-icon, display and preference services join here as they are built.
-  (void)registry;
+void registerPlatformPlugins(engine::PluginRegistry& registry, QWidget* window) {
+  registry.registerService<engine::WindowService>(
+      engine::kWindowServiceName, std::make_shared<engine::QtWindowService>(window));
+  registry.registerService<engine::DisplayService>(engine::kDisplayServiceName,
+                                                   std::make_shared<engine::QtDisplayService>());
+  registry.registerService<engine::TrayService>(engine::kTrayServiceName,
+                                                std::make_shared<engine::QtTrayService>());
+  registry.registerService<engine::PreferenceStore>(engine::kPreferenceStoreName,
+                                                    std::make_shared<engine::QtPreferenceStore>());
 }
 
 }  // namespace tuvo
