@@ -11,24 +11,15 @@ MenuItem TrayService::createSeparator() {
 }
 
 TrayService::ListenerId TrayService::addListener(Listener listener) {
-  const ListenerId id = _nextListenerId++;
-  _listeners.emplace(id, std::move(listener));
-  return id;
+  return _listeners.add(std::move(listener));
 }
 
 void TrayService::removeListener(ListenerId id) {
-  _listeners.erase(id);
+  _listeners.remove(id);
 }
 
 void TrayService::dispatch(const TrayEvent& event) {
-  std::vector<ListenerId> ids;
-  for (const auto& [id, listener] : _listeners) ids.push_back(id);
-  for (ListenerId id : ids) {
-    auto it = _listeners.find(id);
-    if (it == _listeners.end()) continue;
-    Listener listener = it->second;
-    listener(event);
-  }
+  _listeners.dispatch(event);
 }
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/core/event_listeners.h"
+
 #include <functional>
 #include <map>
 #include <string>
@@ -71,8 +73,7 @@ class TrayService {
 
  private:
   int _nextItemId = 1;
-  std::map<ListenerId, Listener> _listeners;
-  ListenerId _nextListenerId = 1;
+  EventListeners<TrayEvent> _listeners;
 };
 
 }  // namespace engine

@@ -20,24 +20,15 @@ Future<void> WindowService::waitUntilReadyToShow(WindowOptions options) {
 }
 
 WindowService::ListenerId WindowService::addListener(Listener listener) {
-  const ListenerId id = _nextListenerId++;
-  _listeners.emplace(id, std::move(listener));
-  return id;
+  return _listeners.add(std::move(listener));
 }
 
 void WindowService::removeListener(ListenerId id) {
-  _listeners.erase(id);
+  _listeners.remove(id);
 }
 
 void WindowService::dispatch(WindowEvent event) {
-  std::vector<ListenerId> ids;
-  for (const auto& [id, listener] : _listeners) ids.push_back(id);
-  for (ListenerId id : ids) {
-    auto it = _listeners.find(id);
-    if (it == _listeners.end()) continue;
-    Listener listener = it->second;  // a listener may remove itself while it runs
-    listener(event);
-  }
+  _listeners.dispatch(event);
 }
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/core/event_listeners.h"
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -89,8 +91,7 @@ class WindowService : public std::enable_shared_from_this<WindowService> {
   void dispatch(WindowEvent event);
 
  private:
-  std::map<ListenerId, Listener> _listeners;
-  ListenerId _nextListenerId = 1;
+  EventListeners<WindowEvent> _listeners;
 };
 
 }  // namespace engine

@@ -63,12 +63,6 @@ ClipTableRef buildClips() {
   });
 }
 
-TuvoSpec sheet(const char* costume) {
-  const std::string folder = std::string("assets/sprites/tuvos/dravit/") + costume;
-  return TuvoSpec{folder + "/sprite_sheet.png", folder + "/sprite_sheet.json",
-                  DravitWidget::clips()};
-}
-
 }  // namespace
 
 const ClipTableRef& DravitWidget::clips() {
@@ -77,22 +71,22 @@ const ClipTableRef& DravitWidget::clips() {
 }
 
 const TuvoSpec& DravitWidget::spec() {
-  static const TuvoSpec record = sheet("Default");
+  static const TuvoSpec record = costumeSheet("dravit", "Default", clips());
   return record;
 }
 
 const TuvoSpec& DravitWidget::specQuillet() {
-  static const TuvoSpec record = sheet("Quillet");
+  static const TuvoSpec record = costumeSheet("dravit", "Quillet", clips());
   return record;
 }
 
 const TuvoSpec& DravitWidget::specRovan() {
-  static const TuvoSpec record = sheet("Rovan");
+  static const TuvoSpec record = costumeSheet("dravit", "Rovan", clips());
   return record;
 }
 
 const TuvoSpec& DravitWidget::specAmbrel() {
-  static const TuvoSpec record = sheet("Ambrel");
+  static const TuvoSpec record = costumeSheet("dravit", "Ambrel", clips());
   return record;
 }
 

@@ -47,12 +47,6 @@ ClipTableRef buildClips() {
   });
 }
 
-TuvoSpec sheet(const char* costume) {
-  const std::string folder = std::string("assets/sprites/tuvos/fennu/") + costume;
-  return TuvoSpec{folder + "/sprite_sheet.png", folder + "/sprite_sheet.json",
-                  FennuWidget::clips()};
-}
-
 }  // namespace
 
 const ClipTableRef& FennuWidget::clips() {
@@ -61,22 +55,22 @@ const ClipTableRef& FennuWidget::clips() {
 }
 
 const TuvoSpec& FennuWidget::spec() {
-  static const TuvoSpec record = sheet("Default");
+  static const TuvoSpec record = costumeSheet("fennu", "Default", clips());
   return record;
 }
 
 const TuvoSpec& FennuWidget::specVerdon() {
-  static const TuvoSpec record = sheet("Verdon");
+  static const TuvoSpec record = costumeSheet("fennu", "Verdon", clips());
   return record;
 }
 
 const TuvoSpec& FennuWidget::specGlissa() {
-  static const TuvoSpec record = sheet("Glissa");
+  static const TuvoSpec record = costumeSheet("fennu", "Glissa", clips());
   return record;
 }
 
 const TuvoSpec& FennuWidget::specPellum() {
-  static const TuvoSpec record = sheet("Pellum");
+  static const TuvoSpec record = costumeSheet("fennu", "Pellum", clips());
   return record;
 }
 

@@ -80,8 +80,7 @@ const ClipTableRef& MirulWidget::clips() {
 }
 
 const TuvoSpec& MirulWidget::spec() {
-  static const TuvoSpec record{"assets/sprites/tuvos/mirul/Default/sprite_sheet.png",
-                               "assets/sprites/tuvos/mirul/Default/sprite_sheet.json", clips()};
+  static const TuvoSpec record = costumeSheet("mirul", "Default", clips());
   return record;
 }
 

@@ -61,4 +61,10 @@ std::string toString(const TuvoSpec& spec) {
          ", clips: " + toString(spec.clips) + ")";
 }
 
+TuvoSpec costumeSheet(const std::string& character, const std::string& costume,
+                      ClipTableRef clips) {
+  const std::string folder = "assets/sprites/tuvos/" + character + "/" + costume;
+  return TuvoSpec{folder + "/sprite_sheet.png", folder + "/sprite_sheet.json", std::move(clips)};
+}
+
 }  // namespace tuvo

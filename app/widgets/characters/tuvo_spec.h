@@ -34,6 +34,10 @@ std::string toString(const ClipTableRef& table);
 // "TuvoSpec(imagePath: <path>, jsonPath: <path>, clips: <table text form>)".
 std::string toString(const TuvoSpec& spec);
 
+// The record of one costume's sheet: "assets/sprites/tuvos/<character>/<costume>/" holds
+// "sprite_sheet.png" and "sprite_sheet.json".
+TuvoSpec costumeSheet(const std::string& character, const std::string& costume, ClipTableRef clips);
+
 }  // namespace tuvo
 
 template <>
