@@ -42,7 +42,7 @@ struct TrayEvent {
 };
 
 // The application's icon in the desktop's system tray, with a context menu. Where the desktop has
-// no tray every request succeeds and does nothing (one log line says so).
+// no tray every request succeeds (one log line says so); the icon appears once a tray does.
 class TrayService {
  public:
   using Listener = std::function<void(const TrayEvent&)>;

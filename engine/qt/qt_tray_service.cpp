@@ -20,7 +20,7 @@ QString plainLabel(const std::string& label) {
 }  // namespace
 
 QtTrayService::QtTrayService()
-    : _icon(std::make_unique<QSystemTrayIcon>()), _menu(std::make_unique<QMenu>()) {
+    : _icon(std::make_unique<QSystemTrayIcon>(this)), _menu(std::make_unique<QMenu>()) {
   connect(_icon.get(), &QSystemTrayIcon::activated, this,
           [this](QSystemTrayIcon::ActivationReason reason) {
             switch (reason) {
@@ -44,7 +44,7 @@ bool QtTrayService::trayAvailable() {
   if (QSystemTrayIcon::isSystemTrayAvailable()) return true;
   if (!_reportedMissingTray) {
     _reportedMissingTray = true;
-    debugLog("QtTrayService: no system tray on this desktop; the tray icon is not shown");
+    debugLog("QtTrayService: no system tray on this desktop; the tray icon shows once one appears");
   }
   return false;
 }
@@ -56,7 +56,10 @@ Future<void> QtTrayService::setIcon(const std::string& assetPath) {
     if (!image.loadFromData(bytes.data(), static_cast<int>(bytes.size()))) {
       throw FormatError("Tray icon \"" + assetPath + "\" is not an image");
     }
-    if (trayAvailable() && !_destroyed) {
+    // Shown even while there is no tray: Qt puts a shown icon into a tray that appears later
+    // (a panel started after the companion, as at login).
+    trayAvailable();
+    if (!_destroyed) {
       _icon->setIcon(QIcon(QPixmap::fromImage(image)));
       _icon->show();
     }
@@ -67,7 +70,7 @@ Future<void> QtTrayService::setIcon(const std::string& assetPath) {
 }
 
 Future<void> QtTrayService::setToolTip(const std::string& toolTip) {
-  if (trayAvailable()) _icon->setToolTip(QString::fromStdString(toolTip));
+  _icon->setToolTip(QString::fromStdString(toolTip));
   return Future<void>::completed();
 }
 

@@ -30,7 +30,7 @@ class QtTrayService : public QObject, public TrayService {
   Future<void> destroy() override;
 
  private:
-  // Whether a tray host is there; says once in the log when there is none.
+  // Whether a tray host is there now; says once in the log when there is none.
   bool trayAvailable();
 
   std::unique_ptr<QSystemTrayIcon> _icon;
