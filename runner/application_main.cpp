@@ -36,6 +36,8 @@ int applicationMain(int argc, char** argv) {
 
   if (viewController->startError()) {
     std::fprintf(stderr, "%s\n", viewController->startError()->c_str());
+    engine::PluginRegistry::instance().clear();
+    interface.window.reset();
     return 1;
   }
   QObject::connect(viewController, &engine::ViewController::appFailed, &application,

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QJsonValue>
+#include <cmath>
 #include <cstdio>
 
 #include "engine/core/errors.h"
@@ -40,10 +41,35 @@ double numToDouble(const QJsonValue& value) {
   return value.toDouble();
 }
 
+// One decimal, rounding an exact half away from zero (0.25 → "0.3"), as the messages have
+// always read; printf would round it to even.
 std::string oneDecimal(double v) {
-  char buffer[400];
-  std::snprintf(buffer, sizeof buffer, "%.1f", v);
-  return buffer;
+  if (!std::isfinite(v)) return std::isnan(v) ? "NaN" : (v > 0 ? "Infinity" : "-Infinity");
+  // The exact decimal expansion of the double: two more digits than needed tell whether the
+  // dropped part is below, at or above one half.
+  char exact[512];
+  std::snprintf(exact, sizeof exact, "%.60f", std::fabs(v));
+  std::string digits(exact);
+  const auto point = digits.find('.');
+  std::string whole = digits.substr(0, point);
+  int tenths = digits[point + 1] - '0';
+  const std::string rest = digits.substr(point + 2);
+  const bool atLeastHalf = !rest.empty() && rest[0] >= '5';
+  if (atLeastHalf) {
+    if (++tenths == 10) {
+      tenths = 0;
+      // Carry into the whole part.
+      int i = int(whole.size()) - 1;
+      while (i >= 0 && whole[std::size_t(i)] == '9') whole[std::size_t(i--)] = '0';
+      if (i < 0) {
+        whole.insert(whole.begin(), '1');
+      } else {
+        ++whole[std::size_t(i)];
+      }
+    }
+  }
+  const bool negative = std::signbit(v) && (whole != "0" || tenths != 0);
+  return (negative ? "-" : "") + whole + "." + std::to_string(tenths);
 }
 
 }  // namespace

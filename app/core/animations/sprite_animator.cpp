@@ -276,6 +276,8 @@ engine::Future<void> SpriteAnimator::nextLoop() {
 }
 
 engine::Future<void> SpriteAnimator::onStopped() {
+  // A disposed animator has stopped for good: nothing would ever settle a new completer.
+  if (_disposed) return engine::Future<void>::completed();
   if (!_stopCompleter) _stopCompleter.emplace();
   return _stopCompleter->future().ignore();
 }

@@ -27,8 +27,21 @@ std::string TuvoMath::formatDouble(double value) {
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     return std::string(buffer, result.ptr) + ".0";
   }
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
+  // Plain decimals between 1e-6 and 1e21, the shortest exponent form outside, with the
+  // exponent written without padding ("1e-7", "1.5e+21").
+  const double magnitude = std::fabs(value);
+  if (magnitude >= 1e-6 && magnitude < 1e21) {
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    return std::string(buffer, result.ptr);
+  }
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  std::string text(buffer, result.ptr);
+  const auto e = text.find('e');
+  std::size_t firstDigit = e + 2;
+  while (firstDigit + 1 < text.size() && text[firstDigit] == '0') ++firstDigit;
+  return text.substr(0, e + 2) + text.substr(firstDigit);
 }
 
 int TuvoMath::getRandomInt(RandomSource& random) {

@@ -278,6 +278,11 @@ TEST_F(SpriteAnimatorTest, DisposeFailsTheLoopFutureAndLeavesTheSharedWake) {
   animator.dispose();
   rt.loop().flushMicrotasks();
   EXPECT_EQ(log, (std::vector<std::string>{"loop Animator disposed", "stopped ok"}));
+  // Asked for after the dispose, the stop future still never fails.
+  log.clear();
+  watch(animator.onStopped(), log, "late stop");
+  rt.loop().flushMicrotasks();
+  EXPECT_EQ(log, (std::vector<std::string>{"late stop ok"}));
   EXPECT_EQ(PacedTicker::pendingWakeCount(), 0u);
   EXPECT_EQ(rt.pump(1s), 0u);
 }

@@ -167,7 +167,7 @@ TEST_F(SpriteAtlasTest, BadSheetsFailWithTheirErrorAndLeaveNothingBehind) {
       {"sheet.png",
        R"({"sprites": [{"x": 0, "y": 0, "width": 1, "height": 1},
                        {"x": 0.25, "y": -0.5, "width": 1, "height": 1}]})",
-       "FormatException: Sprite rect (0.2, -0.5, 1.2, 0.5) exceeds sheet bounds 64x48"},
+       "FormatException: Sprite rect (0.3, -0.5, 1.3, 0.5) exceeds sheet bounds 64x48"},
       {"broken.png", R"({"sprites": [{"x": 0, "y": 0, "width": 1, "height": 1}]})",
        "FormatException: Unable to decode image \"broken.png\": Unsupported image format"},
       {"missing.png", R"({})", "Unable to load asset: \"missing.png\""},

@@ -112,6 +112,10 @@ TEST(TuvoMathTest, NumbersInMessagesUseTheirShortestFormWithPointZeroWhenIntegra
   EXPECT_EQ(TuvoMath::formatDouble(-3), "-3.0");
   EXPECT_EQ(TuvoMath::formatDouble(0.1), "0.1");
   EXPECT_EQ(TuvoMath::formatDouble(1e21), "1e+21");
+  EXPECT_EQ(TuvoMath::formatDouble(-1e-7), "-1e-7");
+  EXPECT_EQ(TuvoMath::formatDouble(1.5e-7), "1.5e-7");
+  EXPECT_EQ(TuvoMath::formatDouble(0.00001), "0.00001");
+  EXPECT_EQ(TuvoMath::formatDouble(123456.5), "123456.5");
   EXPECT_EQ(TuvoMath::formatDouble(std::nan("")), "NaN");
 }
 
