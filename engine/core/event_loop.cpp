@@ -1,13 +1,28 @@
 #include "engine/core/event_loop.h"
 
 #include "engine/core/errors.h"
+#include "engine/core/future.h"
 
 namespace engine {
 namespace {
 EventLoop* gCurrent = nullptr;
 }
 
+namespace {
+
+// A task that throws must not take the loop (and with it the process) down.
+void runReporting(const Task& task) {
+  try {
+    task();
+  } catch (...) {
+    reportUnhandledError(std::current_exception());
+  }
+}
+
+}  // namespace
+
 EventLoop::~EventLoop() {
+  _lifetime.reset();
   if (gCurrent == this) gCurrent = nullptr;
 }
 
@@ -26,12 +41,12 @@ void EventLoop::drainMicrotasks() {
   while (!_microtasks.empty()) {
     Task task = std::move(_microtasks.front());
     _microtasks.pop_front();
-    task();
+    runReporting(task);
   }
 }
 
 void EventLoop::runTask(const Task& task) {
-  task();
+  runReporting(task);
   drainMicrotasks();
 }
 

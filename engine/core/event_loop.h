@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 
 namespace engine {
 
@@ -30,8 +31,13 @@ class EventLoop {
   void drainMicrotasks();
   bool hasPendingMicrotasks() const { return !_microtasks.empty(); }
 
-  // Runs one task and then the microtasks it queued.
+  // Runs one task and then the microtasks it queued. A task or microtask that throws is
+  // reported as an unhandled error; the loop goes on with the next one.
   void runTask(const Task& task);
+
+  // Expires when this loop is destroyed. Timers hold it weakly: a timer of a loop that is
+  // gone is no longer active and must not cancel anything in a loop made after it.
+  std::weak_ptr<const void> lifetime() const { return _lifetime; }
 
   // The loop of this process. Set by the host at start-up and by test fixtures.
   static EventLoop& current();
@@ -41,6 +47,7 @@ class EventLoop {
  private:
   std::deque<Task> _microtasks;
   bool _draining = false;
+  std::shared_ptr<const int> _lifetime = std::make_shared<const int>(0);
 };
 
 inline void scheduleMicrotask(Task task) {

@@ -3,11 +3,23 @@
 #include <algorithm>
 
 #include "engine/core/errors.h"
+#include "engine/core/future.h"
 
 namespace engine {
 namespace {
 FrameScheduler* gCurrent = nullptr;
+
+// A callback that throws is reported; the rest of the frame still runs, so one failure does
+// not strand the callbacks after it or leave the scheduler outside the idle phase.
+void invokeReporting(const FrameScheduler::FrameCallback& callback, Duration timeStamp) {
+  try {
+    callback(timeStamp);
+  } catch (...) {
+    reportUnhandledError(std::current_exception());
+  }
 }
+
+}  // namespace
 
 FrameScheduler::FrameScheduler(EventLoop& loop, int framesPerSecond)
     : _loop(loop), _fps(framesPerSecond > 0 ? framesPerSecond : 60), _origin(loop.nowMicros()) {}
@@ -74,7 +86,7 @@ void FrameScheduler::produceFrame(std::int64_t vsyncIndex) {
   _transient.clear();
   while (!_inFlight.empty()) {
     auto node = _inFlight.extract(_inFlight.begin());
-    node.mapped()(_timeStamp);
+    invokeReporting(node.mapped(), _timeStamp);
   }
 
   _phase = SchedulerPhase::midFrameMicrotasks;
@@ -83,13 +95,13 @@ void FrameScheduler::produceFrame(std::int64_t vsyncIndex) {
   _phase = SchedulerPhase::persistentCallbacks;
   const auto persistent = _persistent;
   for (const auto& [id, callback] : persistent) {
-    if (_persistent.count(id)) callback(_timeStamp);
+    if (_persistent.count(id)) invokeReporting(callback, _timeStamp);
   }
 
   _phase = SchedulerPhase::postFrameCallbacks;
   auto post = std::move(_postFrame);
   _postFrame.clear();
-  for (auto& callback : post) callback(_timeStamp);
+  for (auto& callback : post) invokeReporting(callback, _timeStamp);
 
   _phase = SchedulerPhase::idle;
 }

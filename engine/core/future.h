@@ -37,6 +37,10 @@ struct Slot<void> {
   void get() const {}
 };
 
+inline std::exception_ptr abandonedError() {
+  return std::make_exception_ptr(StateError("Future abandoned: its producer was destroyed"));
+}
+
 // Shared state of one future. Listeners always run as microtasks, never inside the call
 // that settled the state.
 template <typename T>
@@ -72,6 +76,22 @@ class FutureState : public std::enable_shared_from_this<FutureState<T>> {
 
   void markHandled() { _handled = true; }
 
+  // The producer went away without settling: fail with a StateError nobody has to hear.
+  // Called from destructors, so it never throws: once the event loop is gone (the engine is
+  // shutting down) the waiters can never run, and they are dropped.
+  void abandon() noexcept {
+    if (_completed) return;
+    if (EventLoop::hasCurrent()) {
+      fail(abandonedError(), false);
+      return;
+    }
+    _completed = true;
+    _handled = true;
+    _error = abandonedError();
+    auto listeners = std::move(_listeners);
+    _listeners.clear();
+  }
+
  private:
   void settle() {
     _completed = true;
@@ -93,10 +113,6 @@ class FutureState : public std::enable_shared_from_this<FutureState<T>> {
   std::vector<Task> _listeners;
 };
 
-inline std::exception_ptr abandonedError() {
-  return std::make_exception_ptr(StateError("Future abandoned: its producer was destroyed"));
-}
-
 template <typename T>
 struct PromiseBase {
   std::shared_ptr<FutureState<T>> state = std::make_shared<FutureState<T>>();
@@ -106,9 +122,7 @@ struct PromiseBase {
   std::suspend_never final_suspend() noexcept { return {}; }
   void unhandled_exception() { state->fail(std::current_exception()); }
 
-  ~PromiseBase() {
-    if (!state->completed()) state->fail(abandonedError(), false);
-  }
+  ~PromiseBase() { state->abandon(); }
 };
 
 template <typename T>
@@ -254,9 +268,7 @@ class Completer {
  private:
   struct Core {
     std::shared_ptr<detail::FutureState<T>> state = std::make_shared<detail::FutureState<T>>();
-    ~Core() {
-      if (!state->completed()) state->fail(detail::abandonedError(), false);
-    }
+    ~Core() { state->abandon(); }
   };
   std::shared_ptr<Core> _core;
 };

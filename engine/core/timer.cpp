@@ -6,6 +6,7 @@ namespace engine {
 
 struct Timer::State {
   EventLoop* loop = nullptr;
+  std::weak_ptr<const void> loopLifetime;
   EventLoop::TimerId id = 0;
   std::int64_t interval = 0;  // 0 for one-shot
   Task callback;
@@ -28,6 +29,7 @@ Timer::~Timer() {
 Timer Timer::oneShot(Duration delay, Task callback) {
   auto state = std::make_shared<State>();
   state->loop = &EventLoop::current();
+  state->loopLifetime = state->loop->lifetime();
   state->callback = std::move(callback);
   arm(state, state->loop->nowMicros() + std::max<std::int64_t>(0, delay.count()));
   return Timer(state);
@@ -36,6 +38,7 @@ Timer Timer::oneShot(Duration delay, Task callback) {
 Timer Timer::periodic(Duration interval, Task callback) {
   auto state = std::make_shared<State>();
   state->loop = &EventLoop::current();
+  state->loopLifetime = state->loop->lifetime();
   state->interval = std::max<std::int64_t>(1, interval.count());
   state->callback = std::move(callback);
   arm(state, state->loop->nowMicros() + state->interval);
@@ -69,14 +72,13 @@ void Timer::cancel() {
   if (!_state || !_state->active) return;
   _state->active = false;
   // A timer of a loop that is gone (a test swapped loops, or the process is exiting) has
-  // nothing left to cancel.
-  const bool loopAlive = EventLoop::hasCurrent() && &EventLoop::current() == _state->loop;
-  if (_state->id != 0 && loopAlive) _state->loop->cancelTimer(_state->id);
+  // nothing left to cancel; its id may belong to another timer of a later loop.
+  if (_state->id != 0 && !_state->loopLifetime.expired()) _state->loop->cancelTimer(_state->id);
   _state->id = 0;
 }
 
 bool Timer::isActive() const {
-  return _state && _state->active;
+  return _state && _state->active && !_state->loopLifetime.expired();
 }
 
 int Timer::tick() const {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/frame_scheduler.h"
+#include "engine/core/future.h"
 #include "engine/testing/fake_runtime.h"
 
 using namespace engine;
@@ -85,6 +86,23 @@ TEST_F(FrameSchedulerTest, CurrentTimeIsTheLoopClockOnTheTimeStampScale) {
   rt.pump(20ms);
   EXPECT_EQ(sched.frameTimeStamp(), 0us);
   EXPECT_EQ(sched.currentTime(), 20ms);
+}
+
+TEST_F(FrameSchedulerTest, ACallbackThatThrowsIsReportedAndTheRestOfTheFrameStillRuns) {
+  std::vector<std::string> reported;
+  setUnhandledErrorHandler([&](std::exception_ptr e) { reported.push_back(describeException(e)); });
+  sched.scheduleFrameCallback([](Duration) { throw StateError("tick"); });
+  sched.scheduleFrameCallback([&](Duration) { log.push_back("second tick"); });
+  const int persistent =
+      sched.addPersistentFrameCallback([](Duration) { throw StateError("build"); });
+  sched.addPostFrameCallback([&](Duration) { log.push_back("post"); });
+  EXPECT_EQ(rt.pump(100ms), 1u);
+  sched.removePersistentFrameCallback(persistent);
+  setUnhandledErrorHandler(nullptr);
+  EXPECT_EQ(log, (std::vector<std::string>{"second tick", "post"}));
+  EXPECT_EQ(reported, (std::vector<std::string>{"Bad state: tick", "Bad state: build"}));
+  EXPECT_EQ(sched.phase(), SchedulerPhase::idle);
+  EXPECT_EQ(sched.transientCallbackCount(), 0u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,18 @@ TEST_F(FutureTest, AFutureWhoseProducerIsDestroyedFailsWithAStateError) {
   }
   rt.loop().flushMicrotasks();
   EXPECT_EQ(error, "Future abandoned: its producer was destroyed");
+}
+
+TEST_F(FutureTest, AProducerDroppedOnceTheLoopIsGoneDropsItsWaitersWithoutThrowing) {
+  // As at shut-down, when a reply still in flight is destroyed with the loop's tasks.
+  std::optional<Completer<int>> c(std::in_place);
+  bool ran = false;
+  c->future().then([&](int) { ran = true; }, [&](std::exception_ptr) { ran = true; });
+  EventLoop::setCurrent(nullptr);
+  c.reset();
+  EventLoop::setCurrent(&rt.loop());
+  rt.loop().flushMicrotasks();
+  EXPECT_FALSE(ran);
 }
 
 TEST_F(FutureTest, CompletingTwiceIsAStateError) {

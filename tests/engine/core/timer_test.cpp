@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
+#include "engine/core/future.h"
 #include "engine/core/timer.h"
 #include "engine/testing/fake_runtime.h"
 
@@ -61,6 +65,43 @@ TEST_F(TimerTest, CancelledTimerNeverFiresAndDestroyingTheHandleCancels) {
   rt.elapse(1s);
   EXPECT_TRUE(firedAt.empty());
   EXPECT_EQ(rt.loop().pendingTimerCount(), 0u);
+}
+
+TEST_F(TimerTest, ATimerOrMicrotaskThatThrowsIsReportedAndTheLoopGoesOn) {
+  std::vector<std::string> reported;
+  setUnhandledErrorHandler([&](std::exception_ptr e) { reported.push_back(describeException(e)); });
+  auto periodic = Timer::periodic(100ms, [&] {
+    mark();
+    scheduleMicrotask([] { throw RangeError("in a microtask"); });
+    scheduleMicrotask([&] { mark(); });
+    throw StateError("in a timer");
+  });
+  rt.elapse(200ms);
+  setUnhandledErrorHandler(nullptr);
+  const auto start = rt.loop().nowMicros() - 200'000;
+  EXPECT_EQ(firedAt, (std::vector<std::int64_t>{start + 100'000, start + 100'000, start + 200'000,
+                                                start + 200'000}));
+  EXPECT_EQ(reported,
+            (std::vector<std::string>{"Bad state: in a timer", "RangeError: in a microtask",
+                                      "Bad state: in a timer", "RangeError: in a microtask"}));
+  EXPECT_TRUE(periodic.isActive());
+}
+
+TEST(TimerLoopLifetimeTest, ATimerOfALoopThatIsGoneIsInactiveAndCancelsNothingInALaterLoop) {
+  // One storage for both loops, so the later loop has the address of the first.
+  std::optional<test::FakeEventLoop> loop(std::in_place);
+  EventLoop::setCurrent(&*loop);
+  Timer stale = Timer::oneShot(1s, [] {});
+  loop.emplace();
+  EventLoop::setCurrent(&*loop);
+  EXPECT_FALSE(stale.isActive());
+
+  int fired = 0;
+  Timer fresh = Timer::oneShot(1s, [&] { ++fired; });  // the id `stale` had in the first loop
+  stale.cancel();
+  loop->elapse(1s);
+  EXPECT_EQ(fired, 1);
+  EventLoop::setCurrent(nullptr);
 }
 
 }  // namespace
