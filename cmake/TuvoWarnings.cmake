@@ -1,6 +1,11 @@
 # Per-target compile settings shared by every target of the project.
 function(tuvo_target_settings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC 12 reports std::string copies as overlapping memcpy at -O2 and above (a false
+    # positive inside libstdc++ itself).
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
   if(TUVO_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
