@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/asset_bundle.h"
+#include "engine/testing/fake_runtime.h"
+
+#include "app/core/animations/sprite_atlas.h"
 #include "app/widgets/characters/dravit_widget.h"
 #include "app/widgets/characters/fennu_widget.h"
 #include "app/widgets/characters/mirul_widget.h"
@@ -159,6 +163,30 @@ TEST(CharacterSheetsTest, TheTrayIconAndTheBubbleFontAreInTheAssetFolder) {
   const QFileInfo& font = otf.isFile() ? otf : ttf;
   EXPECT_TRUE(font.isFile());
   EXPECT_GT(font.size(), 1000);
+}
+
+TEST(CharacterSheetsTest, EverySheetLoadsThroughTheSpriteLoaderWithEveryFrameItsClipsName) {
+  engine::test::FakeRuntime rt;
+  // The asset folder's parent is what the running program's bundle is rooted at.
+  const engine::AssetBundle bundle(QFileInfo(QStringLiteral(TUVO_ASSET_DIR)).path().toStdString());
+  for (const auto& character : allCharacters()) {
+    int highestFrame = 0;
+    for (const auto& [name, clip] : character.clips->entries()) {
+      for (int frame : framesOf(clip)) highestFrame = std::max(highestFrame, frame);
+    }
+    for (const TuvoSpec* spec : character.specs) {
+      SpriteAtlasRef atlas;
+      std::string error;
+      SpriteAtlasLoader::fromAssets(bundle, spec->imagePath, spec->jsonPath)
+          .then([&](const SpriteAtlasRef& loaded) { atlas = loaded; },
+                [&](std::exception_ptr e) { error = engine::describeException(e); });
+      rt.loop().flushMicrotasks();
+      ASSERT_TRUE(atlas) << spec->imagePath << ": " << error;
+      EXPECT_NO_THROW(atlas->getFrameRect(highestFrame)) << spec->imagePath;
+      SpriteAtlasLoader::release(spec->imagePath, atlas);
+    }
+  }
+  EXPECT_EQ(SpriteAtlasLoader::heldCount(), 0u);
 }
 
 }  // namespace
