@@ -29,11 +29,7 @@ AppLifecycleState lifecycleState(Qt::ApplicationState state) {
 
 }  // namespace
 
-ViewController::ViewController(QWidget* window, Options options)
-    : QWidget(window),
-      _previousLoop(EventLoop::hasCurrent() ? &EventLoop::current() : nullptr),
-      _previousScheduler(FrameScheduler::hasCurrent() ? &FrameScheduler::current() : nullptr),
-      _previousMessenger(BinaryMessenger::hasCurrent() ? &BinaryMessenger::current() : nullptr) {
+ViewController::ViewController(QWidget* window, Options options) : QWidget(window) {
   setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_NoSystemBackground);
   setAutoFillBackground(false);
@@ -44,11 +40,11 @@ ViewController::ViewController(QWidget* window, Options options)
     _ownLoop = std::make_unique<QtEventLoop>();
     _loop = _ownLoop.get();
   }
-  EventLoop::setCurrent(_loop);
+  _loopScope.install(_loop);
   _scheduler = std::make_unique<FrameScheduler>(*_loop);
-  FrameScheduler::setCurrent(_scheduler.get());
+  _schedulerScope.install(_scheduler.get());
   _messenger = std::make_unique<InProcessMessenger>();
-  BinaryMessenger::setCurrent(_messenger.get());
+  _messengerScope.install(_messenger.get());
 
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
     AppLifecycle::instance().setState(lifecycleState(QGuiApplication::applicationState()));
@@ -73,18 +69,6 @@ ViewController::~ViewController() {
     delete child;
   }
   _loop->drainMicrotasks();
-  if (BinaryMessenger::hasCurrent() && &BinaryMessenger::current() == _messenger.get()) {
-    BinaryMessenger::setCurrent(_previousMessenger);
-  }
-  _messenger.reset();
-  if (FrameScheduler::hasCurrent() && &FrameScheduler::current() == _scheduler.get()) {
-    FrameScheduler::setCurrent(_previousScheduler);
-  }
-  _scheduler.reset();
-  if (EventLoop::hasCurrent() && &EventLoop::current() == _loop) {
-    EventLoop::setCurrent(_previousLoop);
-  }
-  _ownLoop.reset();
 }
 
 void ViewController::startApp(const std::string& libraryPath) {

@@ -6,13 +6,14 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/event_loop.h"
+#include "engine/core/frame_scheduler.h"
+#include "engine/core/scoped_current.h"
+#include "engine/platform/binary_messenger.h"
 #include "engine/platform/engine_context.h"
 
 namespace engine {
 
-class BinaryMessenger;
-class EventLoop;
-class FrameScheduler;
 class InProcessMessenger;
 class QtEventLoop;
 
@@ -60,18 +61,19 @@ class ViewController : public QWidget {
  private:
   void startApp(const std::string& libraryPath);
 
+  // Members go in reverse order: each runtime piece is taken out (the previous one put
+  // back) before it is destroyed, the messenger first and the loop last.
   std::unique_ptr<QtEventLoop> _ownLoop;
   EventLoop* _loop = nullptr;
+  ScopedCurrent<EventLoop> _loopScope;
   std::unique_ptr<FrameScheduler> _scheduler;
+  ScopedCurrent<FrameScheduler> _schedulerScope;
   std::unique_ptr<InProcessMessenger> _messenger;
+  ScopedCurrent<BinaryMessenger> _messengerScope;
   EngineContext _context;
   std::optional<std::string> _startError;
   bool _appRunning = false;
   std::uint64_t _startTimer = 0;
-
-  EventLoop* _previousLoop = nullptr;
-  FrameScheduler* _previousScheduler = nullptr;
-  BinaryMessenger* _previousMessenger = nullptr;
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/core/frame_scheduler.h"
+#include "engine/core/scoped_current.h"
 #include "engine/platform/in_process_messenger.h"
 #include "engine/testing/fake_clock.h"
 #include "engine/testing/fake_event_loop.h"
@@ -32,13 +33,15 @@ class FakeRuntime {
   std::uint64_t pump(Duration d);
 
  private:
+  // Members go in reverse order: the loop is destroyed while still current (destroying its
+  // queued tasks may post answers to it), and only then is the previous loop put back.
+  ScopedCurrent<EventLoop> _loopScope;
   std::unique_ptr<FakeEventLoop> _loop;
   std::unique_ptr<FrameScheduler> _scheduler;
+  ScopedCurrent<FrameScheduler> _schedulerScope;
   std::unique_ptr<FakeClock> _clock;
   std::unique_ptr<InProcessMessenger> _messenger;
-  EventLoop* _previousLoop;
-  FrameScheduler* _previousScheduler;
-  BinaryMessenger* _previousMessenger;
+  ScopedCurrent<BinaryMessenger> _messengerScope;
 };
 
 }  // namespace engine::test
