@@ -41,25 +41,11 @@ engine::Future<void> waitFor(engine::Duration delay) {
   return done.future();
 }
 
-Rect _visibleFrameOf(const engine::Display& display) {
-  const Point origin = display.visiblePosition.value_or(Point{0, 0});
-  const engine::Size size = display.visibleSize.value_or(display.size);
-  return Rect::fromOriginAndSize(origin, size);
-}
-
-std::optional<Rect> _screenMostUnder(const Rect& rect, const std::vector<Rect>& frames) {
-  double bestArea = 0;
-  std::optional<Rect> best;
-  for (const Rect& frame : frames) {
-    const double width = std::min(rect.right, frame.right) - std::max(rect.left, frame.left);
-    const double height = std::min(rect.bottom, frame.bottom) - std::max(rect.top, frame.top);
-    const double area = width > 0 && height > 0 ? width * height : 0;
-    if (area > bestArea) {
-      bestArea = area;
-      best = frame;
-    }
-  }
-  return best;
+std::vector<Rect> visibleFramesOf(const std::vector<engine::Display>& displays) {
+  std::vector<Rect> frames;
+  frames.reserve(displays.size());
+  for (const engine::Display& display : displays) frames.push_back(visibleFrameOf(display));
+  return frames;
 }
 
 engine::Future<void> _showTuvoZizozWindow() {
@@ -92,11 +78,24 @@ double tuvoZizozEaseOut(double t) {
 }
 
 Rect visibleFrameOf(const engine::Display& display) {
-  return _visibleFrameOf(display);
+  const Point origin = display.visiblePosition.value_or(Point{0, 0});
+  const engine::Size size = display.visibleSize.value_or(display.size);
+  return Rect::fromOriginAndSize(origin, size);
 }
 
 std::optional<Rect> screenMostUnder(const Rect& rect, const std::vector<Rect>& frames) {
-  return _screenMostUnder(rect, frames);
+  double bestArea = 0;
+  std::optional<Rect> best;
+  for (const Rect& frame : frames) {
+    const double width = std::min(rect.right, frame.right) - std::max(rect.left, frame.left);
+    const double height = std::min(rect.bottom, frame.bottom) - std::max(rect.top, frame.top);
+    const double area = width > 0 && height > 0 ? width * height : 0;
+    if (area > bestArea) {
+      bestArea = area;
+      best = frame;
+    }
+  }
+  return best;
 }
 
 engine::Future<void> initTuvoZizozWindow(std::optional<double> windowX,
@@ -148,28 +147,24 @@ engine::Future<Rect> tuvoZizozVisibleScreenFrame() {
   auto displays = displayService();
   const engine::Display primary = co_await displays->getPrimaryDisplay();
   const std::vector<engine::Display> all = co_await displays->getAllDisplays();
-  if (all.empty()) co_return _visibleFrameOf(primary);
+  if (all.empty()) co_return visibleFrameOf(primary);
   const Point centre = co_await tuvoZizozWindowPosition() + Point{kHalf, kHalf};
   for (const engine::Display& display : all) {
-    const Rect frame = _visibleFrameOf(display);
+    const Rect frame = visibleFrameOf(display);
     if (frame.contains(centre)) co_return frame;
   }
-  co_return _visibleFrameOf(primary);
+  co_return visibleFrameOf(primary);
 }
 
 engine::Future<std::vector<Rect>> tuvoZizozScreens() {
   auto displays = displayService();
-  const std::vector<engine::Display> all = co_await displays->getAllDisplays();
-  std::vector<Rect> frames;
-  frames.reserve(all.size());
-  for (const engine::Display& display : all) frames.push_back(_visibleFrameOf(display));
-  co_return frames;
+  co_return visibleFramesOf(co_await displays->getAllDisplays());
 }
 
 std::optional<Point> tuvoZizozPositionInside(Point position, const Rect& rect,
                                              const std::vector<Rect>& frames) {
   const Rect r = rect.shifted(position);
-  const std::optional<Rect> s = _screenMostUnder(r, frames);
+  const std::optional<Rect> s = screenMostUnder(r, frames);
   if (!s) return std::nullopt;
   const double dx = r.left < s->left ? s->left - r.left : std::min(0.0, s->right - r.right);
   const double dy = r.top < s->top ? s->top - r.top : std::min(0.0, s->bottom - r.bottom);
@@ -179,7 +174,7 @@ std::optional<Point> tuvoZizozPositionInside(Point position, const Rect& rect,
 
 TuvoZizozOverhang tuvoZizozOverhang(Point position, const Rect& rect,
                                     const std::vector<Rect>& frames) {
-  const std::optional<Rect> s = _screenMostUnder(rect.shifted(position), frames);
+  const std::optional<Rect> s = screenMostUnder(rect.shifted(position), frames);
   if (!s) return {};
   return {std::max(0.0, s->left - position.x),
           std::max(0.0, position.x + kTuvoZizozWindowSize - s->right)};
@@ -207,11 +202,9 @@ engine::Future<void> keepTuvoZizozWindowOnScreen() {
   auto displays = displayService();
   const std::vector<engine::Display> all = co_await displays->getAllDisplays();
   if (all.empty()) co_return;
-  const Rect primaryFrame = _visibleFrameOf(co_await displays->getPrimaryDisplay());
+  const Rect primaryFrame = visibleFrameOf(co_await displays->getPrimaryDisplay());
   const Point position = co_await tuvoZizozWindowPosition();
-  std::vector<Rect> frames;
-  for (const engine::Display& display : all) frames.push_back(_visibleFrameOf(display));
-  if (auto rescued = rescuedTuvoZizozWindowPosition(position, frames, primaryFrame)) {
+  if (auto rescued = rescuedTuvoZizozWindowPosition(position, visibleFramesOf(all), primaryFrame)) {
     co_await window->setPosition(*rescued);
   }
 }

@@ -282,12 +282,16 @@ Future<Point> QtWindowService::getPosition() {
   return answer<Point>([this] { return currentPosition(); });
 }
 
+void QtWindowService::moveTo(Point position) {
+  QWidget& w = window();
+  // Kept with its fractions: the window sits on whole pixels, but reads give back what was
+  // asked for, so small steps add up.
+  _requestedPosition = position;
+  w.move(static_cast<int>(std::lround(position.x)), static_cast<int>(std::lround(position.y)));
+}
+
 Future<void> QtWindowService::setPosition(Point position) {
-  return answer<void>([this, position] {
-    QWidget& w = window();
-    _requestedPosition = position;
-    w.move(static_cast<int>(std::lround(position.x)), static_cast<int>(std::lround(position.y)));
-  });
+  return answer<void>([this, position] { moveTo(position); });
 }
 
 Future<void> QtWindowService::center() {
@@ -298,10 +302,8 @@ Future<void> QtWindowService::center() {
     if (!screen) throw StateError("No display to centre the window on");
     const QRect area = screen->availableGeometry();
     const QSize size = w.frameGeometry().size();
-    const Point position{area.x() + (area.width() - size.width()) / 2.0,
-                         area.y() + (area.height() - size.height()) / 2.0};
-    _requestedPosition = position;
-    w.move(static_cast<int>(std::lround(position.x)), static_cast<int>(std::lround(position.y)));
+    moveTo({area.x() + (area.width() - size.width()) / 2.0,
+            area.y() + (area.height() - size.height()) / 2.0});
   });
 }
 

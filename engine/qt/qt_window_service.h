@@ -61,6 +61,7 @@ class QtWindowService : public QObject, public WindowService {
   void applyWindowManagerHints();
   void checkCompositor();
   Point currentPosition();
+  void moveTo(Point position);
 
   QPointer<QWidget> _window;
   QPointer<QWindow> _watchedNativeWindow;
