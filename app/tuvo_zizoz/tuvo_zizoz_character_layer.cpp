@@ -1,0 +1,85 @@
+#include "app/tuvo_zizoz/tuvo_zizoz_character_layer.h"
+
+#include <QResizeEvent>
+
+#include "app/tuvo_zizoz/tuvo_zizoz_rest_rules.h"
+#include "engine/core/event_loop.h"
+
+namespace tuvo {
+
+TuvoZizozCharacterLayer::TuvoZizozCharacterLayer(const Props& props, QWidget* parent)
+    : engine::Component(parent), _props(props), _flowType(tuvoZizozInitialFlow()) {
+  markNeedsBuild();
+}
+
+TuvoZizozCharacterLayer::~TuvoZizozCharacterLayer() = default;
+
+void TuvoZizozCharacterLayer::update(const Props& props) {
+  if (props.characterType != _props.characterType) {
+    // The build that follows this update shows the new character; no request of its own.
+    _flowType = tuvoZizozInitialFlow();
+    _flowRevision = 0;
+  }
+  _props = props;
+  markNeedsBuild();
+}
+
+void TuvoZizozCharacterLayer::_setFlow(TuvoFlowType flow, int revision, bool clearLastState) {
+  _flowType = flow;
+  _flowRevision = revision;
+  if (clearLastState) _lastStateName.reset();
+  markNeedsBuild();
+}
+
+void TuvoZizozCharacterLayer::restInto(TuvoFlowType flow) {
+  const bool wakesUp = _flowType == TuvoFlowType::asleep && flow != TuvoFlowType::asleep;
+  _setFlow(wakesUp ? TuvoFlowType::wakingUp : flow, _flowRevision + 1, true);
+}
+
+void TuvoZizozCharacterLayer::returnTo() {
+  _setFlow(TuvoFlowType::defaultIdleZizoz, _flowRevision + 1, true);
+}
+
+void TuvoZizozCharacterLayer::startWalking(bool facingLeft, bool running) {
+  const TuvoFlowType flow = running      ? TuvoFlowType::running
+                            : facingLeft ? TuvoFlowType::walkingLeft
+                                         : TuvoFlowType::walking;
+  _setFlow(flow, _flowRevision + 1, false);
+}
+
+void TuvoZizozCharacterLayer::playHappyReaction() {
+  _setFlow(TuvoFlowType::happyIdleZizoz, _flowRevision + 1, false);
+}
+
+void TuvoZizozCharacterLayer::resetFlow(TuvoFlowType flow) {
+  _setFlow(flow, 0, true);
+}
+
+void TuvoZizozCharacterLayer::wakeFromSleep() {
+  if (_flowType != TuvoFlowType::asleep) return;
+  // A new flow type is enough for the character to build a new machine.
+  _setFlow(TuvoFlowType::wakingUp, _flowRevision, false);
+}
+
+void TuvoZizozCharacterLayer::_onFlowState(const std::string& name) {
+  const std::optional<std::string> previous = std::move(_lastStateName);
+  _lastStateName = name;
+  if (!previous || !isTuvoZizozRestState(*previous)) return;
+  // Not from inside the machine's state entry: the screen may change the flow in answer.
+  engine::scheduleMicrotask([this, mounted = std::weak_ptr<const int>(_mounted)] {
+    if (mounted.expired()) return;
+    if (_props.onPlainPoseEnded) _props.onPlainPoseEnded();
+  });
+}
+
+QWidget* TuvoZizozCharacterLayer::character() const {
+  return nullptr;
+}
+
+void TuvoZizozCharacterLayer::build() {}
+
+void TuvoZizozCharacterLayer::resizeEvent(QResizeEvent* event) {
+  engine::Component::resizeEvent(event);
+}
+
+}  // namespace tuvo

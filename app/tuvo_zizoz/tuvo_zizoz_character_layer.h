@@ -1,0 +1,93 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/models/tuvo_character.h"
+#include "app/widgets/characters/tuvo_flows.h"
+#include "engine/widgets/component.h"
+
+namespace tuvo {
+
+// Hosts the chosen character inside the overlay window and holds the behaviour it shows: a flow
+// type and a revision counter (raised to ask the character for a fresh machine of the same
+// behaviour). The overlay screen turns its requests (rest pose, walk, happy reaction, wake-up,
+// return after a walk, reset after a character change) into calls of the operations below.
+//
+// It also tells the screen when the character's flow machine steps out of a rest state: the
+// natural moment at which a pending change of rest pose can be made without a visible cut.
+class TuvoZizozCharacterLayer : public engine::Component {
+ public:
+  struct Props {
+    TuvoCharacterType characterType = TuvoCharacterType::mirul;
+    CharacterVariant variant = CharacterVariant::defaultt;
+    // Height of the character's box; its width is the character's fixed 140.
+    double height = 210;
+    // A tap on the character's tap area.
+    std::function<void()> onTap;
+    double speed = 1.0;
+    // An idle picker drew the walk branch.
+    std::function<void()> onWalkRequested;
+    // The flow machine moved on from a rest state.
+    std::function<void()> onPlainPoseEnded;
+  };
+  using QWidget::update;
+
+  // Starts with the flow that fits the time of day.
+  TuvoZizozCharacterLayer(const Props& props, QWidget* parent);
+  ~TuvoZizozCharacterLayer() override;
+  TuvoZizozCharacterLayer(const TuvoZizozCharacterLayer&) = delete;
+  TuvoZizozCharacterLayer& operator=(const TuvoZizozCharacterLayer&) = delete;
+
+  // A new description from the screen's build. Another character starts over with the flow for
+  // the time of day; a costume change alone changes nothing here (the character below is
+  // replaced by its key).
+  void update(const Props& props);
+
+  // The rest pose `flow`, from its first state. A sleeping character asked for anything but sleep
+  // wakes up first.
+  void restInto(TuvoFlowType flow);
+  // Back to the zizoz idle after a walk.
+  void returnTo();
+  // The walking, walking-left or running flow. The step from the last rest state into it counts
+  // as a natural moment.
+  void startWalking(bool facingLeft, bool running);
+  // The happy flow after a tap by day.
+  void playHappyReaction();
+  // `flow` with the revision back at 0, after a character change.
+  void resetFlow(TuvoFlowType flow);
+  // Wakes a sleeping character; does nothing to one that is not asleep.
+  void wakeFromSleep();
+
+  // What the layer hands to the character as its flow-state callback: the character's machine
+  // entered the state `name`. A step out of a rest state tells the screen one microtask later,
+  // once the machine's entry is over.
+  void _onFlowState(const std::string& name);
+
+  const Props& props() const { return _props; }
+  TuvoFlowType flowType() const { return _flowType; }
+  int flowRevision() const { return _flowRevision; }
+  const std::optional<std::string>& lastStateName() const { return _lastStateName; }
+  // The character view below the layer (none for the empty character or before the first
+  // build).
+  QWidget* character() const;
+
+ protected:
+  void build() override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  // Sets the fields and asks for one rebuild.
+  void _setFlow(TuvoFlowType flow, int revision, bool clearLastState);
+
+  Props _props;
+  TuvoFlowType _flowType;
+  int _flowRevision = 0;
+  std::optional<std::string> _lastStateName;
+  // Expires with the layer: a natural moment queued before it went is dropped.
+  std::shared_ptr<const int> _mounted = std::make_shared<const int>(0);
+};
+
+}  // namespace tuvo
