@@ -32,9 +32,9 @@ TEST(TuvoZizozRestRulesTest, RestStatesAreTheDefaultSleepyAndAsleepStatesCaseSen
 TEST(TuvoZizozRestRulesTest, EveryFlowThatMovesAboutIsInTheAwakeClass) {
   EXPECT_EQ(restClassOf(TuvoFlowType::asleep), CompanionRest::asleep);
   EXPECT_EQ(restClassOf(TuvoFlowType::sleepyYawn), CompanionRest::sleepy);
-  for (TuvoFlowType flow : {TuvoFlowType::defaultIdleZizoz, TuvoFlowType::happyIdleZizoz,
-                            TuvoFlowType::wakingUp, TuvoFlowType::walking,
-                            TuvoFlowType::walkingLeft, TuvoFlowType::running}) {
+  for (TuvoFlowType flow :
+       {TuvoFlowType::defaultIdleZizoz, TuvoFlowType::happyIdleZizoz, TuvoFlowType::wakingUp,
+        TuvoFlowType::walking, TuvoFlowType::walkingLeft, TuvoFlowType::running}) {
     EXPECT_EQ(restClassOf(flow), CompanionRest::awake) << toString(flow);
   }
 }
@@ -138,8 +138,8 @@ TEST_F(TuvoZizozCharacterLayerTest, OperationsSetFlowRevisionAndLastStateAsTable
        [](auto& l) { l.startWalking(true, false); }, TuvoFlowType::walkingLeft, 6, true},
       {"startWalking running", TuvoFlowType::defaultIdleZizoz,
        [](auto& l) { l.startWalking(false, true); }, TuvoFlowType::running, 6, true},
-      {"playHappyReaction", TuvoFlowType::defaultIdleZizoz,
-       [](auto& l) { l.playHappyReaction(); }, TuvoFlowType::happyIdleZizoz, 6, true},
+      {"playHappyReaction", TuvoFlowType::defaultIdleZizoz, [](auto& l) { l.playHappyReaction(); },
+       TuvoFlowType::happyIdleZizoz, 6, true},
       {"resetFlow", TuvoFlowType::walking, [](auto& l) { l.resetFlow(TuvoFlowType::asleep); },
        TuvoFlowType::asleep, 0, false},
       {"wakeFromSleep while asleep", TuvoFlowType::asleep, [](auto& l) { l.wakeFromSleep(); },
