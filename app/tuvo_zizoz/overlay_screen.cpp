@@ -12,6 +12,7 @@
 #include "app/utils/time_of_day_rules.h"
 #include "app/utils/time_utils.h"
 #include "app/widgets/dialogue/speaker_spots.h"
+#include "engine/core/app_exit.h"
 #include "engine/core/frame_scheduler.h"
 #include "engine/platform/plugin_registry.h"
 
@@ -112,6 +113,8 @@ OverlayScreen::OverlayScreen(const Props& props, QWidget* parent)
     TimeOfDayRules::companionRest().check();
     _settle();
   });
+  // The desktop's own requests to end (a logout, Ctrl-C) quit as the menu does.
+  engine::AppExit::instance().setOnQuitRequested([this] { static_cast<void>(_quit()); });
   // 10. After the first frame.
   _afterNextFrame([this] {
     _playIntroDialogue();
@@ -144,6 +147,7 @@ OverlayScreen::~OverlayScreen() {
   // 2. The dialogue, 3. the time of day (the rule stops watching).
   _dialogue.removeListener(_dialogueListener);
   TimeOfDayRules::companionRest().removeListener(_restListener);
+  engine::AppExit::instance().setOnQuitRequested(nullptr);
   // 4. The timers.
   _restTimer.cancel();
   _edgeTimer.cancel();
@@ -511,7 +515,7 @@ engine::Future<void> OverlayScreen::_quit() {
 }
 
 void OverlayScreen::_endProcess(int exitCode) {
-  QApplication::exit(exitCode);
+  engine::AppExit::instance().requestQuit(exitCode);
 }
 
 }  // namespace tuvo

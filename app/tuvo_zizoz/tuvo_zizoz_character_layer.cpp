@@ -3,6 +3,7 @@
 #include <QResizeEvent>
 
 #include "app/tuvo_zizoz/tuvo_zizoz_rest_rules.h"
+#include "app/widgets/characters/tuvo_widget.h"
 #include "engine/core/event_loop.h"
 
 namespace tuvo {
@@ -72,14 +73,32 @@ void TuvoZizozCharacterLayer::_onFlowState(const std::string& name) {
   });
 }
 
-QWidget* TuvoZizozCharacterLayer::character() const {
-  return nullptr;
+void TuvoZizozCharacterLayer::build() {
+  TuvoCharacterArgs args;
+  args.characterType = _props.characterType;
+  args.flowRevision = _flowRevision;
+  args.flowType = _flowType;
+  args.onFlowState = [this](const std::string& name) { _onFlowState(name); };
+  args.onTap = _props.onTap;
+  args.onWalkRequested = _props.onWalkRequested;
+  args.height = _props.height;
+  args.speed = _props.speed;
+  args.variant = _props.variant;
+  // The character is a widget of its own, so its frame changes repaint only its box.
+  QWidget* character = buildTuvoCharacterWidget(_character, this, args);
+  character->setGeometry(_characterGeometry(*character));
 }
 
-void TuvoZizozCharacterLayer::build() {}
+QRect TuvoZizozCharacterLayer::_characterGeometry(const QWidget& character) const {
+  const bool empty = _props.characterType == TuvoCharacterType::empty;
+  const int w = empty ? 0 : static_cast<int>(kTuvoWidgetWidth);
+  const int h = empty ? 0 : static_cast<int>(_props.height);
+  return QRect((width() - w) / 2, height() - h, w, h);
+}
 
 void TuvoZizozCharacterLayer::resizeEvent(QResizeEvent* event) {
   engine::Component::resizeEvent(event);
+  if (QWidget* c = character()) c->setGeometry(_characterGeometry(*c));
 }
 
 }  // namespace tuvo

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/models/tuvo_character.h"
+#include "app/widgets/characters/tuvo_character_builder.h"
 #include "app/widgets/characters/tuvo_flows.h"
 #include "engine/widgets/component.h"
 
@@ -70,15 +71,18 @@ class TuvoZizozCharacterLayer : public engine::Component {
   TuvoFlowType flowType() const { return _flowType; }
   int flowRevision() const { return _flowRevision; }
   const std::optional<std::string>& lastStateName() const { return _lastStateName; }
-  // The character view below the layer (none for the empty character or before the first
-  // build).
-  QWidget* character() const;
+  // The character below the layer (an empty box for the empty character); none before the
+  // first build.
+  QWidget* character() const { return _character.widget(); }
 
  protected:
   void build() override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // The character's box: its fixed width and the layer's height, at the bottom centre.
+  QRect _characterGeometry(const QWidget& character) const;
+
   // Sets the fields and asks for one rebuild.
   void _setFlow(TuvoFlowType flow, int revision, bool clearLastState);
 
@@ -86,6 +90,8 @@ class TuvoZizozCharacterLayer : public engine::Component {
   TuvoFlowType _flowType;
   int _flowRevision = 0;
   std::optional<std::string> _lastStateName;
+  // The character under its key (character and costume): another key makes a new one.
+  TuvoCharacterSlot _character;
   // Expires with the layer: a natural moment queued before it went is dropped.
   std::shared_ptr<const int> _mounted = std::make_shared<const int>(0);
 };

@@ -13,6 +13,7 @@
 #include "app/tuvo_zizoz/tuvo_zizoz_app.h"
 #include "app/tuvo_zizoz/tuvo_zizoz_bootstrap.h"
 #include "app/utils/time_of_day_rules.h"
+#include "engine/core/app_exit.h"
 #include "tests/app/tuvo_zizoz/shell_fixture.h"
 
 using namespace engine;
@@ -47,10 +48,12 @@ class OverlayScreenTest : public fixtures::ShellFixture {
   OverlayScreenTest() {
     window = std::make_shared<MovingWindowService>();
     PluginRegistry::instance().registerService<WindowService>(kWindowServiceName, window);
+    AppExit::instance().reset();
   }
   ~OverlayScreenTest() override {
     app.reset();
     rt.loop().flushMicrotasks();
+    AppExit::instance().reset();
   }
 
   void start(LocalDateTime now, TuvoCharacterType type = TuvoCharacterType::empty,
@@ -563,6 +566,40 @@ TEST_F(OverlayScreenTest, TheChosenCharacterSurvivesASaveThatWasUnderWayWhenItWa
   run(save);
   EXPECT_EQ(app->currentState().characterType(), TuvoCharacterType::dravit);
   EXPECT_EQ(storedString(TuvoZizozBootstrap::kCharacterTypeKey), std::string("dravit"));
+}
+
+TEST_F(OverlayScreenTest, QuitStoresThePositionThenTakesTheIconAwayThenEndsWithExitCodeZero) {
+  start(at(10));
+  silence();
+  window->position = {321, 123};
+  tray->calls.clear();
+  store->calls.clear();
+  run(screen()._quit());
+  EXPECT_EQ(storedDouble(TuvoZizozBootstrap::kWindowXKey), 321);
+  EXPECT_EQ(storedDouble(TuvoZizozBootstrap::kWindowYKey), 123);
+  EXPECT_EQ(tray->calls, (std::vector<std::string>{"destroy"}));
+  EXPECT_TRUE(tray->destroyed);
+  EXPECT_EQ(AppExit::instance().requestedExitCode(), 0);
+}
+
+TEST_F(OverlayScreenTest, TheDesktopsRequestToEndQuitsTheSameWay) {
+  start(at(10));
+  window->position = {50, 60};
+  AppExit::instance().notifyQuitRequested();
+  rt.pump(50ms);
+  EXPECT_EQ(storedDouble(TuvoZizozBootstrap::kWindowXKey), 50);
+  EXPECT_TRUE(tray->destroyed);
+  EXPECT_EQ(AppExit::instance().requestedExitCode(), 0);
+}
+
+TEST_F(OverlayScreenTest, AQuitWhoseSaveFailsKeepsTheCompanionRunningWithItsIcon) {
+  start(at(10));
+  store->failOn(std::string("setDouble(") + TuvoZizozBootstrap::kWindowXKey);
+  const auto quit = settle(screen()._quit());
+  EXPECT_TRUE(quit.isFailed());
+  quit.ignore();
+  EXPECT_FALSE(tray->destroyed);
+  EXPECT_EQ(AppExit::instance().requestedExitCode(), std::nullopt);
 }
 
 }  // namespace
