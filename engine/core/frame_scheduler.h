@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "engine/core/event_loop.h"
@@ -45,6 +46,8 @@ class FrameScheduler {
   Duration currentTime() const { return Duration(_loop.nowMicros() - _origin); }
   SchedulerPhase phase() const { return _phase; }
   std::uint64_t frameCount() const { return _frameCount; }
+  // Expires when this scheduler is destroyed (another may later take its address).
+  std::weak_ptr<const void> lifetime() const { return _lifetime; }
 
   // Runs once, in the next frame; schedules that frame. Returns an id for cancelling.
   int scheduleFrameCallback(FrameCallback callback);
@@ -83,6 +86,7 @@ class FrameScheduler {
   std::map<int, FrameCallback> _inFlight;
   std::map<int, FrameCallback> _persistent;
   std::vector<FrameCallback> _postFrame;
+  std::shared_ptr<const void> _lifetime = std::make_shared<int>(0);
 };
 
 }  // namespace engine

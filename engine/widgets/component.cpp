@@ -1,0 +1,93 @@
+#include "engine/widgets/component.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/frame_scheduler.h"
+
+namespace engine {
+
+// The set of dirty components and the persistent frame callback that rebuilds them. One
+// callback per scheduler: a test runtime brings its own scheduler, so the callback is added
+// again when the current scheduler is another one than the one it was added to.
+class BuildOwner {
+ public:
+  static BuildOwner& instance() {
+    static BuildOwner owner;
+    return owner;
+  }
+
+  void add(Component* component) {
+    _dirty.push_back(component);
+    // Made dirty by a build of this frame: the running flush takes it up.
+    if (_flushing || !FrameScheduler::hasCurrent()) return;
+    FrameScheduler& scheduler = FrameScheduler::current();
+    if (&scheduler != _scheduler || _schedulerToken.expired()) {
+      _scheduler = &scheduler;
+      _schedulerToken = scheduler.lifetime();
+      scheduler.addPersistentFrameCallback([](Duration) { BuildOwner::instance().flush(); });
+    }
+    scheduler.scheduleFrame();
+  }
+
+  void remove(Component* component) {
+    _dirty.erase(std::remove(_dirty.begin(), _dirty.end(), component), _dirty.end());
+  }
+
+  void flush() {
+    if (_flushing) return;
+    _flushing = true;
+    struct Reset {
+      bool& flag;
+      ~Reset() { flag = false; }
+    } reset{_flushing};
+    while (!_dirty.empty()) {
+      // The shallowest dirty component first: a parent's build may update, create or remove
+      // the children that are dirty too. Children created by it join the list and are built
+      // in this same pass.
+      auto next = std::min_element(_dirty.begin(), _dirty.end(),
+                                   [](Component* a, Component* b) { return depth(a) < depth(b); });
+      Component* component = *next;
+      _dirty.erase(next);
+      component->performBuild();
+    }
+  }
+
+ private:
+  static int depth(const QWidget* widget) {
+    int d = 0;
+    for (const QWidget* w = widget->parentWidget(); w; w = w->parentWidget()) ++d;
+    return d;
+  }
+
+  std::vector<Component*> _dirty;
+  FrameScheduler* _scheduler = nullptr;
+  std::weak_ptr<const void> _schedulerToken;
+  bool _flushing = false;
+};
+
+Component::Component(QWidget* parent) : QWidget(parent) {}
+
+Component::~Component() {
+  if (_dirty) BuildOwner::instance().remove(this);
+}
+
+void Component::markNeedsBuild() {
+  if (_dirty) return;
+  _dirty = true;
+  BuildOwner::instance().add(this);
+}
+
+void Component::flushBuilds() {
+  BuildOwner::instance().flush();
+}
+
+void Component::performBuild() {
+  _dirty = false;
+  ++_buildCount;
+  build();
+}
+
+}  // namespace engine

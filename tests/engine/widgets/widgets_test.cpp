@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <string>
+#include <vector>
+
+#include "engine/testing/fake_runtime.h"
+#include "engine/widgets/component.h"
+#include "engine/widgets/gestures.h"
+#include "engine/widgets/keyed_child.h"
+#include "engine/widgets/ticker_mode_scope.h"
+
+using namespace engine;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::vector<std::string> gBuilds;
+
+// A leaf that records its builds and how it came to be.
+class Leaf : public Component {
+ public:
+  struct Props {
+    std::string name;
+    int value = 0;
+  };
+  using QWidget::update;
+
+  Leaf(const Props& props, QWidget* parent) : Component(parent), _props(props) {
+    ++constructed;
+    markNeedsBuild();
+  }
+  ~Leaf() override { ++destroyed; }
+  void update(const Props& props) {
+    ++updated;
+    if (props.value == _props.value) return;
+    _props = props;
+    markNeedsBuild();
+  }
+  const Props& props() const { return _props; }
+
+  static inline int constructed = 0;
+  static inline int destroyed = 0;
+  static inline int updated = 0;
+
+ protected:
+  void build() override { gBuilds.push_back(_props.name); }
+
+ private:
+  Props _props;
+};
+
+// A parent whose build places one keyed leaf.
+class Parent : public Component {
+ public:
+  explicit Parent(QWidget* parent = nullptr) : Component(parent) { markNeedsBuild(); }
+  std::string key = "a";
+  int value = 0;
+  KeyedChild<Leaf> child;
+
+ protected:
+  void build() override {
+    gBuilds.push_back("parent");
+    child.place(this, key, {"leaf-" + key, value});
+  }
+};
+
+class WidgetsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gBuilds.clear();
+    Leaf::constructed = Leaf::destroyed = Leaf::updated = 0;
+  }
+  test::FakeRuntime rt;
+};
+
+TEST_F(WidgetsTest, BuildsRunOnlyInAFrameOncePerFrameParentsFirstWithNewChildrenInTheSameFrame) {
+  Parent parent;
+  EXPECT_TRUE(gBuilds.empty());
+  parent.markNeedsBuild();
+  EXPECT_EQ(rt.pump(20ms), 1u);
+  EXPECT_EQ(gBuilds, (std::vector<std::string>{"parent", "leaf-a"}));
+
+  // Child and parent dirty in one frame: the parent goes first, each builds once.
+  gBuilds.clear();
+  parent.child.get()->markNeedsBuild();
+  parent.value = 1;
+  parent.markNeedsBuild();
+  parent.markNeedsBuild();
+  rt.pump(20ms);
+  EXPECT_EQ(gBuilds, (std::vector<std::string>{"parent", "leaf-a"}));
+  EXPECT_EQ(parent.buildCount(), 2);
+
+  // Nothing dirty: no frames at all.
+  EXPECT_EQ(rt.pump(1s), 0u);
+}
+
+TEST_F(WidgetsTest, AKeyedChildIsUpdatedUnderTheSameKeyAndReplacedUnderAnother) {
+  Parent parent;
+  rt.pump(20ms);
+  Leaf* first = parent.child.get();
+  ASSERT_NE(first, nullptr);
+
+  parent.value = 5;
+  parent.markNeedsBuild();
+  rt.pump(20ms);
+  EXPECT_EQ(parent.child.get(), first);
+  EXPECT_EQ(first->props().value, 5);
+  EXPECT_EQ(Leaf::updated, 1);
+
+  parent.key = "b";
+  parent.markNeedsBuild();
+  rt.pump(20ms);
+  EXPECT_EQ(Leaf::destroyed, 1);
+  EXPECT_EQ(Leaf::constructed, 2);
+  EXPECT_EQ(parent.child.get()->props().name, "leaf-b");
+  EXPECT_EQ(parent.child.get()->parentWidget(), &parent);
+}
+
+TEST_F(WidgetsTest, AComponentDestroyedWhileDirtyIsNotBuilt) {
+  Parent parent;
+  rt.pump(20ms);
+  gBuilds.clear();
+  parent.child.get()->markNeedsBuild();
+  parent.child.clear();
+  rt.pump(20ms);
+  EXPECT_TRUE(gBuilds.empty());
+}
+
+TEST_F(WidgetsTest, TickersOfAComponentFollowTheNearestEnclosingSwitch) {
+  TickerModeScope outer;
+  auto* inner = new TickerModeScope(&outer);
+  auto* holder = new QWidget(inner);
+  ComponentTickerProvider provider(holder);
+  int ticks = 0;
+  auto ticker = provider.createTicker([&](Duration) { ++ticks; });
+  ticker->start();
+  rt.pump(50ms);
+  const int before = ticks;
+  EXPECT_GT(before, 0);
+
+  outer.setEnabled(false);
+  EXPECT_FALSE(inner->enabled());
+  EXPECT_EQ(rt.pump(1s), 0u);
+  EXPECT_EQ(ticks, before);
+
+  outer.setEnabled(true);
+  rt.pump(50ms);
+  EXPECT_GT(ticks, before);
+
+  // A provider outside any switch makes free-running tickers.
+  QWidget alone;
+  EXPECT_EQ(TickerModeScope::of(&alone), nullptr);
+}
+
+QMouseEvent mouse(QEvent::Type type, QWidget* w, QPointF local,
+                  Qt::MouseButton button = Qt::LeftButton) {
+  const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : button;
+  return QMouseEvent(type, local, w->mapToGlobal(local), button, buttons, Qt::NoModifier);
+}
+
+void send(QWidget* w, QEvent::Type type, QPointF local, Qt::MouseButton button = Qt::LeftButton) {
+  QMouseEvent event = mouse(type, w, local, button);
+  QApplication::sendEvent(w, &event);
+}
+
+TEST_F(WidgetsTest, TapGestureTellsTapsWithinTheSlopFromDragStarts) {
+  QWidget target;
+  target.resize(100, 100);
+  int taps = 0;
+  std::vector<QPoint> drags;
+  TapGesture gesture(
+      &target, [&] { ++taps; }, [&](QPoint p) { drags.push_back(p); });
+
+  struct Case {
+    const char* what;
+    QPointF press, move, release;
+    Qt::MouseButton button;
+    int taps, drags;
+  };
+  const Case cases[] = {
+      {"still", {50, 50}, {50, 50}, {50, 50}, Qt::LeftButton, 1, 0},
+      {"moved exactly the slop", {50, 50}, {68, 50}, {68, 50}, Qt::LeftButton, 1, 0},
+      {"moved past the slop", {50, 50}, {69, 50}, {50, 50}, Qt::LeftButton, 0, 1},
+      {"released outside", {95, 50}, {99, 50}, {105, 50}, Qt::LeftButton, 0, 0},
+      {"right button", {50, 50}, {50, 50}, {50, 50}, Qt::RightButton, 0, 0},
+  };
+  for (const Case& c : cases) {
+    taps = 0;
+    drags.clear();
+    send(&target, QEvent::MouseButtonPress, c.press, c.button);
+    QMouseEvent move(QEvent::MouseMove, c.move, target.mapToGlobal(c.move), Qt::NoButton,
+                     Qt::MouseButtons(c.button), Qt::NoModifier);
+    QApplication::sendEvent(&target, &move);
+    send(&target, QEvent::MouseButtonRelease, c.release, c.button);
+    EXPECT_EQ(taps, c.taps) << c.what;
+    EXPECT_EQ(static_cast<int>(drags.size()), c.drags) << c.what;
+  }
+}
+
+TEST_F(WidgetsTest, PointerListenerSeesPressesOfTheSubtreeWithoutTakingThem) {
+  QWidget root;
+  auto* child = new QWidget(&root);
+  child->resize(50, 50);
+  int childTaps = 0;
+  TapGesture childTap(child, [&] { ++childTaps; });
+  std::vector<std::string> seen;
+  PointerListener listener(&root, {[&] { seen.push_back("down"); }, [&] { seen.push_back("up"); },
+                                   [&] { seen.push_back("cancel"); }});
+  QWidget outside;
+
+  send(child, QEvent::MouseButtonPress, {10, 10});
+  send(child, QEvent::MouseButtonRelease, {10, 10});
+  send(&outside, QEvent::MouseButtonPress, {10, 10});
+  EXPECT_EQ(seen, (std::vector<std::string>{"down", "up"}));
+  EXPECT_EQ(childTaps, 1);
+
+  // A press whose release never comes (a native window drag took it) ends with a cancel.
+  send(&root, QEvent::MouseButtonPress, {60, 60});
+  EXPECT_TRUE(listener.isDown());
+  listener.cancel();
+  listener.cancel();
+  EXPECT_EQ(seen, (std::vector<std::string>{"down", "up", "down", "cancel"}));
+}
+
+}  // namespace
