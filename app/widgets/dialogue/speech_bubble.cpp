@@ -9,6 +9,7 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPolygonF>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
@@ -178,6 +179,8 @@ QSize BubbleSizer::layoutSize(double maxWidthLimit, double maxHeightLimit) const
 SpeechBubble::SpeechBubble(const Props& props, QWidget* parent)
     : engine::Component(parent), _props(props) {
   new engine::TapGesture(this, [this] { _handleTap(); });  // owned by this widget
+  // Screen readers hear the whole line at once, as it will read when typed out.
+  setAccessibleName(_props.text);
   _attachTo(_props.controller);
   _startTypewriter();
   markNeedsBuild();
@@ -196,7 +199,10 @@ void SpeechBubble::update(const Props& props) {
   if (controllerChanged) _detachFromController();
   _props = props;
   if (controllerChanged) _attachTo(_props.controller);
-  if (textChanged) _startTypewriter();
+  if (textChanged) {
+    setAccessibleName(_props.text);
+    _startTypewriter();
+  }
   markNeedsBuild();
 }
 
@@ -218,8 +224,8 @@ QRegion SpeechBubble::hitRegion(QSize boxSize, const std::optional<SpeakerAnchor
   if (aim) {
     const InkBubbleTail tail = aimedTail(bodyOf(boxSize), aim->mouth, aim->headTop);
     // The tail's ink reaches a little past its triangle: half the stroke, and anti-aliasing.
-    const QRectF reach = QRectF(tail.tip, tail.tip)
-                             .united(QRectF(tail.baseStart, tail.baseEnd).normalized())
+    const QRectF reach = QPolygonF({tail.baseStart, tail.tip, tail.baseEnd})
+                             .boundingRect()
                              .adjusted(-2, -2, 2, 2)
                              .translated(kOverflow, kOverflow);
     region += reach.toAlignedRect();
@@ -273,7 +279,7 @@ void SpeechBubble::_updateMask() {
     clearMask();
   } else {
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    setMask(region);
+    if (mask() != region) setMask(region);
   }
 }
 

@@ -65,7 +65,8 @@ void SpeechBubbleSlot::_layout(SpeechBubble& bubble) {
     clearMask();
   } else {
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    setMask(region.translated(bubble.pos()));
+    const QRegion slotRegion = region.translated(bubble.pos());
+    if (mask() != slotRegion) setMask(slotRegion);
   }
   _aim->setValue(aim);
 }

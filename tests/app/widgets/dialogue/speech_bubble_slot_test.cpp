@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QImage>
 #include <QMouseEvent>
 #include <QWindow>
 
@@ -140,6 +141,29 @@ TEST_F(SpeechBubbleSlotTest, TheAimIsTheSpeakerInTheBubblesCoordinates) {
   EXPECT_NEAR(aim->mouth.y(), 207.6 - b.top(), 1e-9);
   EXPECT_EQ(SpeechBubbleSlot::aimOf(slot->bubble()), &slot->aim());
   EXPECT_EQ(SpeechBubbleSlot::aimOf(&host), nullptr);
+}
+
+TEST_F(SpeechBubbleSlotTest, TheTailIsDrawnBelowTheBoxTowardsTheMouth) {
+  SpeechBubbleSlot* slot = make(props(kShort));
+  const QRect b = box(slot);
+  const SpeakerAnchor aim = *slot->aim().value();
+  const InkRoundedRect body{QRectF(1, 1, b.width() - 2, b.height() - 2), 16, 16};
+  const InkBubbleTail tail = aimedTail(body, aim.mouth, aim.headTop);
+  // The tail's tip lies 8 below the box (the mouth is almost straight below).
+  ASSERT_NEAR(tail.tip.y(), b.height() + 8, 0.01);
+
+  QImage image(300, 300, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  slot->render(&image, slot->mask().boundingRect().topLeft(), QRegion(), QWidget::DrawChildren);
+  const QPointF tip = tail.tip + QPointF(b.topLeft());
+  const QPointF inside = (tail.baseStart + tail.baseEnd) / 2 + QPointF(b.topLeft()) + QPointF(0, 3);
+  // Ink at the tip, fill inside the tail below the box, nothing beside the tail.
+  const QRgb tipInk = image.pixel(tip.toPoint() - QPoint(0, 1));
+  EXPECT_GT(qAlpha(tipInk), 200);
+  EXPECT_LT(qGray(tipInk), 110);
+  EXPECT_GT(qAlpha(image.pixel(inside.toPoint())), 200);
+  EXPECT_GT(qGray(image.pixel(inside.toPoint())), 230);
+  EXPECT_EQ(qAlpha(image.pixel(inside.toPoint() + QPoint(12, 0))), 0);
 }
 
 TEST_F(SpeechBubbleSlotTest, ATallBubbleIsHeldAtTheMinimumTopAndItsTailPointsStraightDown) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPointer>
@@ -255,6 +256,14 @@ TEST_F(SpeechBubbleTest, MarkupInTheTextIsShownAsWritten) {
   EXPECT_EQ(markup->clusterCount(), 9);
   // All nine characters are laid out, not just the "Bo" the markup would leave.
   EXPECT_GT(markup->boxRect().width(), words->boxRect().width() + 40);
+}
+
+TEST(SpeechBubbleStyleTest, WordsAreSetInComicNeueBoldAtSeventeenPixels) {
+  const QFont font = SpeechBubbleStyle::font();
+  const QFontInfo info(font);
+  EXPECT_EQ(info.family(), "Comic Neue");
+  EXPECT_EQ(info.pixelSize(), 17);
+  EXPECT_TRUE(info.bold());
 }
 
 TEST_F(SpeechBubbleTest, OnItsOwnTheBubbleIsFilledOffWhiteWithAnInkOutlineAndNoTail) {
