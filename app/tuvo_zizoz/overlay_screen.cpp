@@ -8,7 +8,6 @@
 
 #include "app/tuvo_zizoz/tuvo_zizoz_bootstrap.h"
 #include "app/tuvo_zizoz/tuvo_zizoz_overlay_channel.h"
-#include "app/tuvo_zizoz/tuvo_zizoz_rest_rules.h"
 #include "app/utils/time_of_day_rules.h"
 #include "app/utils/time_utils.h"
 #include "app/widgets/dialogue/speaker_spots.h"
@@ -313,7 +312,7 @@ void OverlayScreen::_handleTuvoTap() {
 TuvoFlowType OverlayScreen::_restPose() {
   const CompanionRest rest = TimeOfDayRules::companionRest().value();
   const engine::LocalDateTime now = getTuvoTime();
-  const TuvoFlowType pose = tuvoZizozRestPose(rest, now, wokeAt, sleepyClickAt);
+  const TuvoFlowType pose = _dialogueHelper.restPose(rest, now, wokeAt, sleepyClickAt);
   // The night is over, or the character has gone back to sleep.
   if (rest != CompanionRest::asleep || pose == TuvoFlowType::asleep) {
     wokeAt.reset();
@@ -325,7 +324,8 @@ TuvoFlowType OverlayScreen::_restPose() {
 bool OverlayScreen::_poseChangeDue() {
   TuvoZizozCharacterLayer* l = layer();
   if (!l) return false;
-  return restClassOf(l->flowType()) != restClassOf(_restPose());
+  return TuvoZizozDialogueHelper::restClassOf(l->flowType()) !=
+         TuvoZizozDialogueHelper::restClassOf(_restPose());
 }
 
 void OverlayScreen::_settle(bool naturalMoment) {

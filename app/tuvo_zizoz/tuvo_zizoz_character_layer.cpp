@@ -2,14 +2,13 @@
 
 #include <QResizeEvent>
 
-#include "app/tuvo_zizoz/tuvo_zizoz_rest_rules.h"
 #include "app/widgets/characters/tuvo_widget.h"
 #include "engine/core/event_loop.h"
 
 namespace tuvo {
 
 TuvoZizozCharacterLayer::TuvoZizozCharacterLayer(const Props& props, QWidget* parent)
-    : engine::Component(parent), _props(props), _flowType(tuvoZizozInitialFlow()) {
+    : engine::Component(parent), _props(props), _flowType(_dialogueHelper.initialFlow()) {
   markNeedsBuild();
 }
 
@@ -18,7 +17,7 @@ TuvoZizozCharacterLayer::~TuvoZizozCharacterLayer() = default;
 void TuvoZizozCharacterLayer::update(const Props& props) {
   if (props.characterType != _props.characterType) {
     // The build that follows this update shows the new character; no request of its own.
-    _flowType = tuvoZizozInitialFlow();
+    _flowType = _dialogueHelper.initialFlow();
     _flowRevision = 0;
   }
   _props = props;
@@ -65,7 +64,7 @@ void TuvoZizozCharacterLayer::wakeFromSleep() {
 void TuvoZizozCharacterLayer::_onFlowState(const std::string& name) {
   const std::optional<std::string> previous = std::move(_lastStateName);
   _lastStateName = name;
-  if (!previous || !isTuvoZizozRestState(*previous)) return;
+  if (!previous || !TuvoZizozDialogueHelper::isRestState(*previous)) return;
   // Not from inside the machine's state entry: the screen may change the flow in answer.
   engine::scheduleMicrotask([this, mounted = std::weak_ptr<const int>(_mounted)] {
     if (mounted.expired()) return;

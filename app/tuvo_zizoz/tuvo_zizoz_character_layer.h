@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/models/tuvo_character.h"
+#include "app/tuvo_zizoz/tuvo_zizoz_dialogue_helper.h"
 #include "app/widgets/characters/tuvo_character_builder.h"
 #include "app/widgets/characters/tuvo_flows.h"
 #include "engine/widgets/component.h"
@@ -87,6 +88,8 @@ class TuvoZizozCharacterLayer : public engine::Component {
   void _setFlow(TuvoFlowType flow, int revision, bool clearLastState);
 
   Props _props;
+  // Gives the initial flow.
+  TuvoZizozDialogueHelper _dialogueHelper;
   TuvoFlowType _flowType;
   int _flowRevision = 0;
   std::optional<std::string> _lastStateName;

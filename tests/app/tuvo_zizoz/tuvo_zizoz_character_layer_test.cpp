@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/tuvo_zizoz/tuvo_zizoz_character_layer.h"
-#include "app/tuvo_zizoz/tuvo_zizoz_rest_rules.h"
+#include "app/tuvo_zizoz/tuvo_zizoz_dialogue_helper.h"
 #include "engine/testing/fake_runtime.h"
 
 using namespace engine;
@@ -18,39 +18,39 @@ LocalDateTime at(int hour, int minute = 0, int second = 0) {
   return makeLocalDateTime(2026, 6, 15, hour, minute, second);
 }
 
-TEST(TuvoZizozRestRulesTest, RestStatesAreTheDefaultSleepyAndAsleepStatesCaseSensitively) {
+TEST(TuvoZizozRestPoseTest, RestStatesAreTheDefaultSleepyAndAsleepStatesCaseSensitively) {
   for (const char* name : {"default_1", "default_sleepy", "default", "sleepy_loop", "sleepy",
                            "sleepy_loop_long", "asleep"}) {
-    EXPECT_TRUE(isTuvoZizozRestState(name)) << name;
+    EXPECT_TRUE(TuvoZizozDialogueHelper::isRestState(name)) << name;
   }
   for (const char* name : {"blink_1", "idle", "yawn_sleepy", "drowsing", "waking_up", "switch",
                            "asleep_again", "Default_1", "Asleep", ""}) {
-    EXPECT_FALSE(isTuvoZizozRestState(name)) << name;
+    EXPECT_FALSE(TuvoZizozDialogueHelper::isRestState(name)) << name;
   }
 }
 
-TEST(TuvoZizozRestRulesTest, EveryFlowThatMovesAboutIsInTheAwakeClass) {
-  EXPECT_EQ(restClassOf(TuvoFlowType::asleep), CompanionRest::asleep);
-  EXPECT_EQ(restClassOf(TuvoFlowType::sleepyYawn), CompanionRest::sleepy);
+TEST(TuvoZizozRestPoseTest, EveryFlowThatMovesAboutIsInTheAwakeClass) {
+  EXPECT_EQ(TuvoZizozDialogueHelper::restClassOf(TuvoFlowType::asleep), CompanionRest::asleep);
+  EXPECT_EQ(TuvoZizozDialogueHelper::restClassOf(TuvoFlowType::sleepyYawn), CompanionRest::sleepy);
   for (TuvoFlowType flow :
        {TuvoFlowType::defaultIdleZizoz, TuvoFlowType::happyIdleZizoz, TuvoFlowType::wakingUp,
         TuvoFlowType::walking, TuvoFlowType::walkingLeft, TuvoFlowType::running}) {
-    EXPECT_EQ(restClassOf(flow), CompanionRest::awake) << toString(flow);
+    EXPECT_EQ(TuvoZizozDialogueHelper::restClassOf(flow), CompanionRest::awake) << toString(flow);
   }
 }
 
-TEST(TuvoZizozRestRulesTest, DayAndEveningPosesIgnoreTheNightWakeTimes) {
-  EXPECT_EQ(tuvoZizozRestPose(CompanionRest::awake, at(10), at(9, 58), at(9, 59)),
+TEST(TuvoZizozRestPoseTest, DayAndEveningPosesIgnoreTheNightWakeTimes) {
+  EXPECT_EQ(TuvoZizozDialogueHelper().restPose(CompanionRest::awake, at(10), at(9, 58), at(9, 59)),
             TuvoFlowType::defaultIdleZizoz);
-  EXPECT_EQ(tuvoZizozRestPose(CompanionRest::sleepy, at(21), at(20, 58), std::nullopt),
+  EXPECT_EQ(TuvoZizozDialogueHelper().restPose(CompanionRest::sleepy, at(21), at(20, 58), std::nullopt),
             TuvoFlowType::sleepyYawn);
-  EXPECT_EQ(tuvoZizozRestPose(CompanionRest::asleep, at(23), std::nullopt, std::nullopt),
+  EXPECT_EQ(TuvoZizozDialogueHelper().restPose(CompanionRest::asleep, at(23), std::nullopt, std::nullopt),
             TuvoFlowType::asleep);
 }
 
-TEST(TuvoZizozRestRulesTest, ANightWakeStaysAwakeFiveMinutesThenYawnsFiveMinutesFromTheLastTap) {
+TEST(TuvoZizozRestPoseTest, ANightWakeStaysAwakeFiveMinutesThenYawnsFiveMinutesFromTheLastTap) {
   const auto pose = [](LocalDateTime now, std::optional<LocalDateTime> sleepyClickAt) {
-    return tuvoZizozRestPose(CompanionRest::asleep, now, at(2, 0), sleepyClickAt);
+    return TuvoZizozDialogueHelper().restPose(CompanionRest::asleep, now, at(2, 0), sleepyClickAt);
   };
   // Woken at 2:00: awake until 2:05 (exclusive), sleepy until 2:10, then asleep.
   EXPECT_EQ(pose(at(2, 4, 59), std::nullopt), TuvoFlowType::defaultIdleZizoz);
@@ -63,9 +63,9 @@ TEST(TuvoZizozRestRulesTest, ANightWakeStaysAwakeFiveMinutesThenYawnsFiveMinutes
   // A tap before the sleepy stretch began does not move it.
   EXPECT_EQ(pose(at(2, 10), at(2, 4)), TuvoFlowType::asleep);
   // Tapped awake again at 2:03: awake until 2:08.
-  EXPECT_EQ(tuvoZizozRestPose(CompanionRest::asleep, at(2, 7, 59), at(2, 3), std::nullopt),
+  EXPECT_EQ(TuvoZizozDialogueHelper().restPose(CompanionRest::asleep, at(2, 7, 59), at(2, 3), std::nullopt),
             TuvoFlowType::defaultIdleZizoz);
-  EXPECT_EQ(tuvoZizozRestPose(CompanionRest::asleep, at(2, 8), at(2, 3), std::nullopt),
+  EXPECT_EQ(TuvoZizozDialogueHelper().restPose(CompanionRest::asleep, at(2, 8), at(2, 3), std::nullopt),
             TuvoFlowType::sleepyYawn);
 }
 
