@@ -118,11 +118,15 @@ class FlowController : public std::enable_shared_from_this<FlowController> {
   std::optional<FlowHandle> _current;
 };
 
+// The concrete actions. Their fields are readable, so that a behaviour can be inspected as the
+// data it is.
+
 // Plays `clip` (with its outro on exit) until the controller stops or hands over.
 class PlayLoop : public FlowAction {
  public:
   explicit PlayLoop(std::string clip) : _clip(std::move(clip)) {}
   FlowHandle start(const FlowContextRef& context) const override;
+  const std::string& clip() const { return _clip; }
 
  private:
   std::string _clip;
@@ -133,6 +137,8 @@ class PlayUntilLoops : public FlowAction {
  public:
   PlayUntilLoops(std::string clip, int loops) : _clip(std::move(clip)), _loops(loops) {}
   FlowHandle start(const FlowContextRef& context) const override;
+  const std::string& clip() const { return _clip; }
+  int loops() const { return _loops; }
 
  private:
   std::string _clip;
@@ -150,6 +156,8 @@ class PlayLoopsThenOutro : public FlowAction {
  public:
   PlayLoopsThenOutro(std::string clip, int loops) : _clip(std::move(clip)), _loops(loops) {}
   FlowHandle start(const FlowContextRef& context) const override;
+  const std::string& clip() const { return _clip; }
+  int loops() const { return _loops; }
 
  private:
   std::string _clip;
@@ -164,6 +172,8 @@ class PlayForDurationFinishFrame : public FlowAction {
   PlayForDurationFinishFrame(std::string clip, DurationFn duration)
       : _clip(std::move(clip)), _duration(std::move(duration)) {}
   FlowHandle start(const FlowContextRef& context) const override;
+  const std::string& clip() const { return _clip; }
+  const DurationFn& duration() const { return _duration; }
 
  private:
   std::string _clip;
@@ -176,6 +186,7 @@ class LazyAction : public FlowAction {
   using Factory = std::function<FlowActionRef(FlowContext&)>;
   explicit LazyAction(Factory factory) : _factory(std::move(factory)) {}
   FlowHandle start(const FlowContextRef& context) const override;
+  const Factory& factory() const { return _factory; }
 
  private:
   Factory _factory;
@@ -187,6 +198,7 @@ class RequestFlow : public FlowAction {
   using Factory = std::function<FlowMachine()>;
   explicit RequestFlow(Factory factory) : _factory(std::move(factory)) {}
   FlowHandle start(const FlowContextRef& context) const override;
+  const Factory& factory() const { return _factory; }
 
  private:
   Factory _factory;
