@@ -112,6 +112,54 @@ TEST_F(CharacterComponentsTest, EachCharacterWearsTheSheetOfItsOwnCostumesAndThe
   }
 }
 
+TEST_F(CharacterComponentsTest, EachFlowTypeStartsTheCharactersOwnMachine) {
+  struct Case {
+    TuvoCharacterType type;
+    TuvoFlowType flow;
+    const char* state;
+    const char* clip;
+  };
+  using T = TuvoCharacterType;
+  using F = TuvoFlowType;
+  const Case cases[] = {
+      {T::dravit, F::defaultIdleZizoz, "default_1", "default"},
+      {T::dravit, F::sleepyYawn, "default_sleepy", "default_sleepy"},
+      {T::dravit, F::happyIdleZizoz, "happy", "happy"},
+      {T::dravit, F::asleep, "asleep", "asleep"},
+      {T::dravit, F::wakingUp, "waking_up", "waking_up"},
+      {T::dravit, F::walking, "walking", "walking"},
+      {T::dravit, F::walkingLeft, "walking_left", "walking_left"},
+      {T::dravit, F::running, "running", "running"},
+      {T::mirul, F::defaultIdleZizoz, "default_1", "default"},
+      {T::mirul, F::sleepyYawn, "default_sleepy", "default_sleepy"},
+      {T::mirul, F::happyIdleZizoz, "happy", "happy"},
+      {T::mirul, F::asleep, "asleep", "asleep"},
+      {T::mirul, F::wakingUp, "wakeup", "wakeup"},
+      {T::mirul, F::walking, "walk", "walk"},
+      {T::mirul, F::walkingLeft, "walk_left", "walk_left"},
+      {T::mirul, F::running, "run", "run"},
+      {T::fennu, F::defaultIdleZizoz, "default_1", "default"},
+      {T::fennu, F::sleepyYawn, "default_sleepy", "default_sleepy"},
+      {T::fennu, F::happyIdleZizoz, "happy", "happy"},
+      {T::fennu, F::asleep, "asleep", "asleep"},
+      {T::fennu, F::wakingUp, "waking_up", "waking_up"},
+      {T::fennu, F::walking, "walking", "walking"},
+      {T::fennu, F::walkingLeft, "walking_left", "walking_left"},  // Dravit's machine
+      {T::fennu, F::running, "running", "running"},                // Dravit's machine
+  };
+  for (const Case& c : cases) {
+    TuvoCharacterArgs a = args(c.type);
+    a.flowType = c.flow;
+    states.clear();
+    auto* character = dynamic_cast<TuvoCharacterComponent*>(build(a));
+    ASSERT_NE(character, nullptr);
+    const std::string what = tuvoCharacterKey(c.type, a.variant) + " " + toString(c.flow);
+    EXPECT_EQ(states, std::vector<std::string>{c.state}) << what;
+    EXPECT_EQ(character->view()->controller()->animator().currentClip(), c.clip) << what;
+    slot.clear();
+  }
+}
+
 TEST_F(CharacterComponentsTest, OnlyTapsOnTheLowerMiddleOfTheBoxReachOnTap) {
   QWidget* character = build(args(TuvoCharacterType::dravit));
   struct Case {
