@@ -95,7 +95,8 @@ void TuvoCharacterComponent::build() {
   _tapArea->raise();
   const QRectF area = tapAreaRect(_props.height);
   const int top = pixels(area.top());
-  _tapArea->setGeometry(pixels(area.left()), top, pixels(area.width()), pixels(_props.height) - top);
+  _tapArea->setGeometry(pixels(area.left()), top, pixels(area.width()),
+                        pixels(_props.height) - top);
 }
 
 }  // namespace tuvo

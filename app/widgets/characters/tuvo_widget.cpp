@@ -248,8 +248,8 @@ void TuvoWidget::_runFlow(const FlowMachine& machine) {
 
 void TuvoWidget::_updatePauseState() {
   if (!_controller || _loading) return;
-  const std::string flags = std::string("(manuallyPaused=false, routeActive=") +
-                            (_routeActive ? "true" : "false") + ")";
+  const std::string flags =
+      std::string("(manuallyPaused=false, routeActive=") + (_routeActive ? "true" : "false") + ")";
   if (!_routeActive) {
     engine::debugLog("🎬 TuvoWidget: PAUSING " + flags);
     _controller->pause();

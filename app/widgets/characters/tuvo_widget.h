@@ -118,7 +118,7 @@ class TuvoWidget : public engine::Component,
   engine::ComponentTickerProvider _tickers{this};
   engine::ChangeNotifier::ListenerId _frameListener = 0;
   bool _routeLookedUp = false;
-  TuvoPainter* _painter = nullptr;         // child, while ready
+  TuvoPainter* _painter = nullptr;          // child, while ready
   ProgressIndicator* _indicator = nullptr;  // child, while loading
   QLabel* _failure = nullptr;               // child, after a failure
   int _runGeneration = 0;

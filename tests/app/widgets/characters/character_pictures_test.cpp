@@ -109,8 +109,8 @@ class CharacterPictures : public test::ViewFixture {
       lastFrame = frame;
       lastCell = now;
       if (cells.size() < kMaxCells) {
-        cells.push_back({test::renderTransparent(character), state,
-                         static_cast<double>(now - start) / 1e6});
+        cells.push_back(
+            {test::renderTransparent(character), state, static_cast<double>(now - start) / 1e6});
       }
     };
     sample();
@@ -120,9 +120,11 @@ class CharacterPictures : public test::ViewFixture {
     }
     const std::string name = std::string(tuvo::name(type)) + "_" + std::string(tuvo::name(flow));
     EXPECT_FALSE(states.empty()) << name;
-    EXPECT_TRUE(std::any_of(cells.begin(), cells.end(), [](const Cell& c) { return hasInk(c.image); }))
-        << name;
-    const QImage sheet = contactSheet(name + ": " + std::to_string(cells.size()) + " changes", cells);
+    EXPECT_TRUE(std::any_of(cells.begin(), cells.end(), [](const Cell& c) {
+      return hasInk(c.image);
+    })) << name;
+    const QImage sheet =
+        contactSheet(name + ": " + std::to_string(cells.size()) + " changes", cells);
     EXPECT_TRUE(sheet.save(QString::fromStdString(kOutput + "/" + name + ".png"))) << name;
   }
 
@@ -140,7 +142,8 @@ TEST_F(CharacterPictures, EachCharacterInEachOfItsFlows) {
       {TuvoFlowType::wakingUp, 15s},         {TuvoFlowType::walking, 4s},
       {TuvoFlowType::walkingLeft, 2s},       {TuvoFlowType::running, 2s},
   };
-  for (auto type : {TuvoCharacterType::dravit, TuvoCharacterType::mirul, TuvoCharacterType::fennu}) {
+  for (auto type :
+       {TuvoCharacterType::dravit, TuvoCharacterType::mirul, TuvoCharacterType::fennu}) {
     for (const Flow& flow : flows) picture(type, flow.type, flow.duration);
   }
 }
@@ -179,7 +182,8 @@ TEST_F(CharacterPictures, EachCharacterInEachOfItsCostumes) {
                      0.2});
     EXPECT_TRUE(hasInk(cells.back().image)) << toString(costume.variant);
   }
-  EXPECT_TRUE(contactSheet("costumes", cells).save(QString::fromStdString(kOutput + "/costumes.png")));
+  EXPECT_TRUE(
+      contactSheet("costumes", cells).save(QString::fromStdString(kOutput + "/costumes.png")));
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ class CharacterComponentsTest : public test::ViewFixture {
  protected:
   CharacterComponentsTest() : test::ViewFixture(TUVO_ASSET_ROOT) {}
 
-  TuvoCharacterArgs args(TuvoCharacterType type, CharacterVariant variant = CharacterVariant::defaultt) {
+  TuvoCharacterArgs args(TuvoCharacterType type,
+                         CharacterVariant variant = CharacterVariant::defaultt) {
     TuvoCharacterArgs a;
     a.characterType = type;
     a.flowRevision = 0;
@@ -69,10 +70,12 @@ TEST(TuvoCharacterKey, IsTheCharacterNameAndTheCostumesFullTextForm) {
   };
   const Case cases[] = {
       {TuvoCharacterType::mirul, CharacterVariant::defaultt, "mirul_CharacterVariant.defaultt"},
-      {TuvoCharacterType::mirul, CharacterVariant::dravitRovan, "mirul_CharacterVariant.dravitRovan"},
+      {TuvoCharacterType::mirul, CharacterVariant::dravitRovan,
+       "mirul_CharacterVariant.dravitRovan"},
       {TuvoCharacterType::dravit, CharacterVariant::dravitRovan,
        "dravit_CharacterVariant.dravitRovan"},
-      {TuvoCharacterType::fennu, CharacterVariant::fennuGlissa, "fennu_CharacterVariant.fennuGlissa"},
+      {TuvoCharacterType::fennu, CharacterVariant::fennuGlissa,
+       "fennu_CharacterVariant.fennuGlissa"},
       {TuvoCharacterType::empty, CharacterVariant::fennuGlissa, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(tuvoCharacterKey(c.type, c.variant), c.key);
@@ -88,7 +91,8 @@ TEST_F(CharacterComponentsTest, EachCharacterWearsTheSheetOfItsOwnCostumesAndThe
   const Case cases[] = {
       {TuvoCharacterType::dravit, CharacterVariant::dravitQuillet, DravitWidget::specQuillet(),
        "Dravit"},
-      {TuvoCharacterType::dravit, CharacterVariant::dravitRovan, DravitWidget::specRovan(), "Dravit"},
+      {TuvoCharacterType::dravit, CharacterVariant::dravitRovan, DravitWidget::specRovan(),
+       "Dravit"},
       {TuvoCharacterType::dravit, CharacterVariant::dravitAmbrel, DravitWidget::specAmbrel(),
        "Dravit"},
       {TuvoCharacterType::dravit, CharacterVariant::fennuGlissa, DravitWidget::spec(), "Dravit"},
@@ -167,9 +171,9 @@ TEST_F(CharacterComponentsTest, OnlyTapsOnTheLowerMiddleOfTheBoxReachOnTap) {
     int taps;
   };
   const Case cases[] = {
-      {{70, 200}, 1},  {{70, 63}, 1},   {{70, 62}, 0},  // the top 30 % lets taps through
+      {{70, 200}, 1},  {{70, 63}, 1},   {{70, 62}, 0},   // the top 30 % lets taps through
       {{70, 10}, 0},   {{21, 150}, 1},  {{20, 150}, 0},  // 21 units on the left
-      {{118, 150}, 1}, {{119, 150}, 0},                 // and on the right
+      {{118, 150}, 1}, {{119, 150}, 0},                  // and on the right
       {{70, 209}, 1},
   };
   for (const Case& c : cases) {
@@ -204,8 +208,10 @@ TEST_F(CharacterComponentsTest, ANewFlowTypeOrRevisionBuildsANewMachineAndNothin
     TuvoFlowType type;
     int revision;
   };
-  const Step steps[] = {{TuvoFlowType::defaultIdleZizoz, 1}, {TuvoFlowType::walking, 1},
-                        {TuvoFlowType::running, 1}, {TuvoFlowType::running, 2}};
+  const Step steps[] = {{TuvoFlowType::defaultIdleZizoz, 1},
+                        {TuvoFlowType::walking, 1},
+                        {TuvoFlowType::running, 1},
+                        {TuvoFlowType::running, 2}};
   auto previous = first;
   for (const Step& step : steps) {
     a.flowType = step.type;
@@ -237,7 +243,8 @@ TEST_F(CharacterComponentsTest, ANewKeyReplacesTheCharacterAndTheSameKeyKeepsIt)
   // Mirul looks the same in every costume, yet a new costume is a new character.
   QPointer<QWidget> mirul = build(args(TuvoCharacterType::mirul));
   EXPECT_TRUE(rovan.isNull());
-  QPointer<QWidget> mirulAgain = build(args(TuvoCharacterType::mirul, CharacterVariant::fennuVerdon));
+  QPointer<QWidget> mirulAgain =
+      build(args(TuvoCharacterType::mirul, CharacterVariant::fennuVerdon));
   EXPECT_TRUE(mirul.isNull());
   EXPECT_NE(dynamic_cast<MirulWidget*>(mirulAgain.data()), nullptr);
   EXPECT_EQ(SpriteAtlasLoader::heldCount(), 1u);

@@ -76,7 +76,8 @@ class TuvoWidgetTest : public test::ViewFixture {
   std::vector<std::string> states;
 };
 
-TEST_F(TuvoWidgetTest, TheFirstViewShowsTheIndicatorWhileLoadingAndASecondViewOfTheSheetStartsAtOnce) {
+TEST_F(TuvoWidgetTest,
+       TheFirstViewShowsTheIndicatorWhileLoadingAndASecondViewOfTheSheetStartsAtOnce) {
   auto* first = new TuvoWidget(props(loopMachine("play", "a")), &window);
   EXPECT_TRUE(first->loading());
   // Built before the load's continuation ran: the progress indicator.

@@ -99,7 +99,7 @@ inline QImage renderTransparent(QWidget* widget) {
 
 // A machine of one looping state.
 inline std::shared_ptr<const FlowMachine> loopMachine(const std::string& state,
-                                                     const std::string& clip) {
+                                                      const std::string& clip) {
   return std::make_shared<const FlowMachine>(
       state, std::vector<std::pair<std::string, StateDef>>{
                  {state, StateDef{std::make_shared<PlayLoop>(clip), {}, {}}}});
