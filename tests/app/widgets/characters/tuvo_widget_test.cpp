@@ -8,6 +8,7 @@
 #include <set>
 
 #include "app/core/navigation/route_observer.h"
+#include "app/core/widgets/theme.h"
 #include "engine/widgets/page_route.h"
 #include "engine/widgets/ticker_mode_scope.h"
 #include "tests/app/widgets/characters/view_fixture.h"
@@ -181,6 +182,27 @@ TEST_F(TuvoWidgetTest, ABadFrameListShowsTheFailureTextInTheErrorColourAndRunsNo
   EXPECT_TRUE(errorPixel);
   // No flow, no frames: nothing is left to do.
   EXPECT_EQ(rt.pump(1s), 0u);
+}
+
+TEST_F(TuvoWidgetTest, TheFailureTextTakesTheErrorColourOfTheThemeAboveIt) {
+  EXPECT_EQ(Theme::of(&window).colorScheme.error.rgba(), 0xFFB00020u);
+  Theme theme;
+  theme.colorScheme.error = QColor::fromRgba(0xFF123456);
+  auto* scope = new ThemeScope({theme}, &window);
+  writeAsset(kJson, "not json");
+  auto* view = new TuvoWidget(props(loopMachine("play", "a")), scope);
+  settle();
+  EXPECT_EQ(Theme::of(view).colorScheme.error.rgba(), 0xFF123456u);
+  auto* label = view->findChild<QLabel*>();
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text(), "Failed to load Dravit");
+  EXPECT_EQ(label->palette().color(QPalette::WindowText).rgba(), 0xFF123456u);
+
+  // A new theme reaches the text with the next frame.
+  theme.colorScheme.error = QColor::fromRgba(0xFF654321);
+  scope->update({theme});
+  settle();
+  EXPECT_EQ(label->palette().color(QPalette::WindowText).rgba(), 0xFF654321u);
 }
 
 TEST_F(TuvoWidgetTest, TheLifecyclePausesAndResumesTheAnimationAndLogsEachChange) {
