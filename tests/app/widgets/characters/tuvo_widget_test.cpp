@@ -331,7 +331,7 @@ TEST_F(TuvoWidgetTest, AViewUnderAPageRouteSubscribesWhenPlacedAndUnsubscribesWh
   EXPECT_TRUE(alone->routeActive());
 }
 
-TEST_F(TuvoWidgetTest, DISABLED_AViewRemovedWhileLoadingGivesTheSheetBackAndDropsALateError) {
+TEST_F(TuvoWidgetTest, AViewRemovedWhileLoadingGivesTheSheetBackAndDropsALateError) {
   auto* view = new TuvoWidget(props(loopMachine("play", "a")), &window);
   delete view;
   settle();
