@@ -31,50 +31,17 @@
 #include "engine/qt/qt_event_loop.h"
 #include "engine/qt/qt_tray_service.h"
 #include "engine/qt/qt_window_service.h"
+#include "tests/e2e/desktop_support.h"
 
 using namespace engine;
 using ::testing::HasSubstr;
 
 namespace {
 
-// Runs the Qt loop until `done` holds or `timeoutMs` passed; the X server and the window
-// manager answer in their own time, so the tests wait for what they expect to see.
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
-  if (done()) return true;
-  QEventLoop loop;
-  QTimer poll;
-  bool ok = false;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (done()) {
-      ok = true;
-      loop.quit();
-    }
-  });
-  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-  poll.start(10);
-  loop.exec();
-  return ok || done();
-}
-
-// Waits for `future`, expects it to succeed and gives its value.
-template <typename T>
-T settle(Future<T> future) {
-  EXPECT_TRUE(waitUntil([&] { return future.isCompleted(); })) << "did not settle";
-  if (!future.isCompleted() || future.isFailed()) {
-    ADD_FAILURE() << describeException(future.errorOrNull());
-    future.ignore();
-    if constexpr (!std::is_void_v<T>) return T{};
-  } else if constexpr (!std::is_void_v<T>) {
-    return future.state()->slot().get();
-  }
-}
-
-QString run(const QString& program, const QStringList& arguments) {
-  QProcess process;
-  process.start(program, arguments);
-  process.waitForFinished(5000);
-  return QString::fromUtf8(process.readAllStandardOutput());
-}
+using e2e::run;
+using e2e::settle;
+using e2e::waitUntil;
+using e2e::xGeometry;
 
 QString xprop(WId window, const QString& property) {
   return run("xprop", {"-id", QString::number(window), property}).trimmed();
@@ -86,17 +53,6 @@ QPoint xdotoolPosition(WId window) {
   const auto match = QRegularExpression("Position: (-?\\d+),(-?\\d+)").match(out);
   return match.hasMatch() ? QPoint(match.captured(1).toInt(), match.captured(2).toInt())
                           : QPoint(-99999, -99999);
-}
-
-// The window's place on the screen as the X server has it.
-QRect xGeometry(WId window) {
-  const QString out = run("xwininfo", {"-id", QString::number(window)});
-  auto number = [&](const char* label) {
-    const auto match = QRegularExpression(QString(label) + ":\\s+(-?\\d+)").match(out);
-    return match.hasMatch() ? match.captured(1).toInt() : -99999;
-  };
-  return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
-               number("Height"));
 }
 
 bool isViewable(WId window) {
