@@ -316,6 +316,22 @@ TEST_F(TuvoWidgetTest, AHandOverRunsTheNewMachineAndReportsItsFirstStateBeforeTh
   EXPECT_EQ(view->controller()->animator().currentClip(), "b");
 }
 
+TEST_F(TuvoWidgetTest, AHandOverFromTheFirstStateKeepsTheNewRunNotTheStoppedOne) {
+  FlowMachine next("second", {{"second", StateDef{std::make_shared<PlayLoop>("b"), {}, {}}}});
+  auto machine = std::make_shared<const FlowMachine>(
+      "switch",
+      std::vector<std::pair<std::string, StateDef>>{
+          {"switch", StateDef{std::make_shared<RequestFlow>([next] { return next; }), {}, {}}}});
+  TuvoWidget* view = readyView(machine);
+  EXPECT_EQ(states, (std::vector<std::string>{"second", "switch"}));
+  ASSERT_TRUE(view->flowController());
+  EXPECT_EQ(view->flowController()->machine().initial(), "second");
+  // The kept run is the one that can be stopped: a new machine stops the loop.
+  view->update(props(loopMachine("third", "a")));
+  EXPECT_EQ(states.back(), "third");
+  EXPECT_EQ(view->controller()->animator().currentClip(), "a");
+}
+
 TEST_F(TuvoWidgetTest, AViewUnderAPageRouteSubscribesWhenPlacedAndUnsubscribesWhenDisposed) {
   engine::PageRoute route(&window);
   TuvoWidget* view = readyView(loopMachine("play", "a"), &route);
