@@ -84,6 +84,8 @@ class FlowMachine {
 // Runs one machine on one sprite controller: enters a state, starts its action, and when the
 // action is done picks and enters the successor. Stopped for good by the first `stop()`; a
 // continuation of a state that was left does nothing (the epoch check).
+// A run on a disposed sprite controller enters no state: it stops where it would have
+// entered one (at `run`, or at the next successor after the controller was disposed).
 class FlowController : public std::enable_shared_from_this<FlowController> {
   struct Key {};
 

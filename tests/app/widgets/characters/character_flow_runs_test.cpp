@@ -64,7 +64,7 @@ class CharacterFlowRunTest : public ::testing::Test {
 
   void start(const ClipTableRef& clips, const FlowMachine& machine,
              std::shared_ptr<RandomSource> random) {
-    controller = std::make_shared<SpriteController>(nullptr, clips, "", vsync);
+    controller = std::make_shared<SpriteController>(SpriteAtlasHandle(), clips, vsync);
     startedAt = rt.loop().nowMicros();
     flow = machine.run(controller, record(), handOver(), 1.0, std::move(random));
   }
