@@ -85,10 +85,10 @@ void TuvoZizozCharacterLayer::build() {
   args.variant = _props.variant;
   // The character is a widget of its own, so its frame changes repaint only its box.
   QWidget* character = buildTuvoCharacterWidget(_character, this, args);
-  character->setGeometry(_characterGeometry(*character));
+  character->setGeometry(_characterGeometry());
 }
 
-QRect TuvoZizozCharacterLayer::_characterGeometry(const QWidget& character) const {
+QRect TuvoZizozCharacterLayer::_characterGeometry() const {
   const bool empty = _props.characterType == TuvoCharacterType::empty;
   const int w = empty ? 0 : static_cast<int>(kTuvoWidgetWidth);
   const int h = empty ? 0 : static_cast<int>(_props.height);
@@ -97,7 +97,7 @@ QRect TuvoZizozCharacterLayer::_characterGeometry(const QWidget& character) cons
 
 void TuvoZizozCharacterLayer::resizeEvent(QResizeEvent* event) {
   engine::Component::resizeEvent(event);
-  if (QWidget* c = character()) c->setGeometry(_characterGeometry(*c));
+  if (QWidget* c = character()) c->setGeometry(_characterGeometry());
 }
 
 }  // namespace tuvo

@@ -82,7 +82,7 @@ class TuvoZizozCharacterLayer : public engine::Component {
 
  private:
   // The character's box: its fixed width and the layer's height, at the bottom centre.
-  QRect _characterGeometry(const QWidget& character) const;
+  QRect _characterGeometry() const;
 
   // Sets the fields and asks for one rebuild.
   void _setFlow(TuvoFlowType flow, int revision, bool clearLastState);

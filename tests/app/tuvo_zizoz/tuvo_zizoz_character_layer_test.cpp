@@ -42,10 +42,12 @@ TEST(TuvoZizozRestPoseTest, EveryFlowThatMovesAboutIsInTheAwakeClass) {
 TEST(TuvoZizozRestPoseTest, DayAndEveningPosesIgnoreTheNightWakeTimes) {
   EXPECT_EQ(TuvoZizozDialogueHelper().restPose(CompanionRest::awake, at(10), at(9, 58), at(9, 59)),
             TuvoFlowType::defaultIdleZizoz);
-  EXPECT_EQ(TuvoZizozDialogueHelper().restPose(CompanionRest::sleepy, at(21), at(20, 58), std::nullopt),
-            TuvoFlowType::sleepyYawn);
-  EXPECT_EQ(TuvoZizozDialogueHelper().restPose(CompanionRest::asleep, at(23), std::nullopt, std::nullopt),
-            TuvoFlowType::asleep);
+  EXPECT_EQ(
+      TuvoZizozDialogueHelper().restPose(CompanionRest::sleepy, at(21), at(20, 58), std::nullopt),
+      TuvoFlowType::sleepyYawn);
+  EXPECT_EQ(
+      TuvoZizozDialogueHelper().restPose(CompanionRest::asleep, at(23), std::nullopt, std::nullopt),
+      TuvoFlowType::asleep);
 }
 
 TEST(TuvoZizozRestPoseTest, ANightWakeStaysAwakeFiveMinutesThenYawnsFiveMinutesFromTheLastTap) {
@@ -63,10 +65,12 @@ TEST(TuvoZizozRestPoseTest, ANightWakeStaysAwakeFiveMinutesThenYawnsFiveMinutesF
   // A tap before the sleepy stretch began does not move it.
   EXPECT_EQ(pose(at(2, 10), at(2, 4)), TuvoFlowType::asleep);
   // Tapped awake again at 2:03: awake until 2:08.
-  EXPECT_EQ(TuvoZizozDialogueHelper().restPose(CompanionRest::asleep, at(2, 7, 59), at(2, 3), std::nullopt),
+  EXPECT_EQ(TuvoZizozDialogueHelper().restPose(CompanionRest::asleep, at(2, 7, 59), at(2, 3),
+                                               std::nullopt),
             TuvoFlowType::defaultIdleZizoz);
-  EXPECT_EQ(TuvoZizozDialogueHelper().restPose(CompanionRest::asleep, at(2, 8), at(2, 3), std::nullopt),
-            TuvoFlowType::sleepyYawn);
+  EXPECT_EQ(
+      TuvoZizozDialogueHelper().restPose(CompanionRest::asleep, at(2, 8), at(2, 3), std::nullopt),
+      TuvoFlowType::sleepyYawn);
 }
 
 class TuvoZizozCharacterLayerTest : public ::testing::Test {
