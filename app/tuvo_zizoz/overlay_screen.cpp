@@ -152,8 +152,12 @@ OverlayScreen::~OverlayScreen() {
   _edgeTimer.cancel();
   // 5. The walk ends without its callback.
   _walkController->dispose();
-  // 6. The last save; it finishes without the screen.
-  static_cast<void>(_persistCurrentState());
+  // 6. The last save; it finishes without the screen. When the host is shutting down its
+  // services are gone already (a quit has saved before it asked for the end): nothing to save to.
+  if (engine::PluginRegistry::instance().lookup<engine::WindowService>(
+          engine::kWindowServiceName)) {
+    static_cast<void>(_persistCurrentState());
+  }
   // The views go before the controllers they call.
   _slot.clear();
   _layer.clear();

@@ -14,6 +14,7 @@
 #include "app/tuvo_zizoz/tuvo_zizoz_bootstrap.h"
 #include "app/utils/time_of_day_rules.h"
 #include "engine/core/app_exit.h"
+#include "engine/core/debug_log.h"
 #include "tests/app/tuvo_zizoz/shell_fixture.h"
 
 using namespace engine;
@@ -600,6 +601,23 @@ TEST_F(OverlayScreenTest, AQuitWhoseSaveFailsKeepsTheCompanionRunningWithItsIcon
   quit.ignore();
   EXPECT_FALSE(tray->destroyed);
   EXPECT_EQ(AppExit::instance().requestedExitCode(), std::nullopt);
+}
+
+TEST_F(OverlayScreenTest, TheScreensEndSavesThePositionUnlessTheHostHasTakenItsServicesAway) {
+  start(at(10));
+  window->position = {7, 8};
+  app.reset();
+  rt.pump(10ms);
+  EXPECT_EQ(storedDouble(TuvoZizozBootstrap::kWindowXKey), 7);
+  EXPECT_FALSE(TimeOfDayRules::companionRest().isWatching());
+
+  // At shutdown the host clears its services before it takes the window and App down.
+  start(at(10));
+  DebugLogCapture log;
+  PluginRegistry::instance().clear();
+  app.reset();
+  rt.pump(10ms);
+  EXPECT_TRUE(log.lines().empty()) << log.lines().front();
 }
 
 }  // namespace
