@@ -68,7 +68,8 @@ class OverlayScreenTest : public fixtures::ShellFixture {
         nullptr);
     app->resize(300, 300);
     rt.pumpFrame();
-    rt.loop().flushMicrotasks();
+    // The first frame's calls to the host have their answers.
+    rt.elapse(0ms);
   }
 
   OverlayScreen& screen() { return *app->screen(); }
