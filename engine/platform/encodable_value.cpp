@@ -1,7 +1,5 @@
 #include "engine/platform/encodable_value.h"
 
-#include <algorithm>
-#include <iterator>
 #include <stdexcept>
 
 #include <charconv>
@@ -81,8 +79,8 @@ EncodableMap::EncodableMap(std::initializer_list<std::pair<std::string, Encodabl
 
 std::pair<EncodableMap::const_iterator, bool> EncodableMap::emplace(std::string key,
                                                                     EncodableValue value) {
-  auto it = find(key);
-  if (it != end()) return {it, false};
+  const auto [position, added] = _positions.try_emplace(key, _keys.size());
+  if (!added) return {const_iterator(this, position->second), false};
   _keys.push_back(std::move(key));
   _values.push_back(std::move(value));
   return {const_iterator(this, _keys.size() - 1), true};
@@ -100,15 +98,21 @@ const EncodableValue& EncodableMap::at(const std::string& key) const {
 }
 
 EncodableMap::const_iterator EncodableMap::find(const std::string& key) const {
-  const auto it = std::find(_keys.begin(), _keys.end(), key);
-  return const_iterator(this, std::size_t(it - _keys.begin()));
+  const auto position = _positions.find(key);
+  return const_iterator(this, position == _positions.end() ? _keys.size() : position->second);
 }
 
 std::size_t EncodableMap::erase(const std::string& key) {
-  const auto index = find(key).index();
-  if (index == _keys.size()) return 0;
+  const auto position = _positions.find(key);
+  if (position == _positions.end()) return 0;
+  const std::size_t index = position->second;
+  _positions.erase(position);
   _keys.erase(_keys.begin() + std::ptrdiff_t(index));
   _values.erase(_values.begin() + std::ptrdiff_t(index));
+  // The entries after it moved up by one.
+  for (auto& [k, i] : _positions) {
+    if (i > index) --i;
+  }
   return 1;
 }
 

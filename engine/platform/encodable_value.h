@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <utility>
 #include <variant>
@@ -15,7 +17,8 @@ using EncodableList = std::vector<EncodableValue>;
 // A string-keyed map that keeps its keys in insertion order, so a message is encoded with
 // its keys in the order the sender wrote them. Keys are unique: inserting a key that is
 // already present keeps the first value, as std::map does. Equality ignores order.
-// Iteration yields (key, value) pairs of references.
+// Iteration yields (key, value) pairs of references. Look-up and insertion take logarithmic
+// time, whatever the keys are; erasing takes linear time.
 class EncodableMap {
  public:
   using Entry = std::pair<const std::string&, const EncodableValue&>;
@@ -69,8 +72,12 @@ class EncodableMap {
   bool operator==(const EncodableMap& other) const;
 
  private:
+  // The entries in insertion order, and each key's position in them. A tree rather than a
+  // hash table: the keys come from channel messages, and a tree has no worst case that chosen
+  // keys could provoke.
   std::vector<std::string> _keys;
   std::vector<EncodableValue> _values;
+  std::map<std::string, std::size_t, std::less<>> _positions;
 };
 
 // A value that crosses a method channel: null, bool, 64-bit int, double, UTF-8 string, list,
