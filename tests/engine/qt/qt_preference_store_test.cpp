@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
