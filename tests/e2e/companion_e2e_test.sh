@@ -105,6 +105,17 @@ point_at() {
   sleep 0.25
 }
 
+# Waits up to 20 s for the character to be painted (a sanitizer build on a busy machine is slow).
+await_character() {
+  local i
+  for i in $(seq 1 80); do
+    import -window root "$work/poll.png"
+    [[ $(character_pixels "$work/poll.png") -gt 1500 ]] && return 0
+    sleep 0.25
+  done
+  fail "no character on the screen $1"
+}
+
 start_at() {  # local time "HH:MM"
   : >"$work/host.log"
   # libfaketime preloaded straight into the host (the faketime wrapper would stand between the
@@ -136,17 +147,16 @@ tray_menu() {  # $@: the keys that pick an entry once the menu is open
 
 # 1. By day the companion greets in a bubble.
 start_at 10:00
-sleep 2.5
-file=$(shot day-greeting)
-[[ $(character_pixels "$file") -gt 1500 ]] || fail "no character on the screen by day"
-[[ $(bubble_pixels "$file") -gt 300 ]] || fail "no greeting bubble by day"
+await_character "by day"
+await_bubble 10 yes || fail "no greeting bubble by day"
+shot day-greeting >/dev/null
 
 # 2. A tap on the character: a happy reaction with a greeting. First wait out the intro.
-await_bubble 15 no || fail "the intro line did not end"
+await_bubble 20 no || fail "the intro line did not end"
 read -r wx wy < <(window_xy)
 point_at $((wx + 150)) $((wy + 240))
 xdotool click 1
-await_bubble 4 yes || fail "a tap on the character brought no greeting"
+await_bubble 8 yes || fail "a tap on the character brought no greeting"
 shot tapped >/dev/null
 
 # 3. A click beside the character reaches the window below.
@@ -167,7 +177,12 @@ done
 xdotool mousemove 0 $((wy + 240))
 sleep 0.3
 xdotool mouseup 1
-sleep 1.5
+for i in $(seq 1 50); do  # the slide starts 200 ms after the release
+  sleep 0.1
+  read -r nx ny < <(window_xy)
+  ((nx >= -80)) && break
+done
+sleep 0.3
 read -r nx ny < <(window_xy)
 shot dropped-and-slid-back >/dev/null
 ((nx < wx - 200)) || fail "the drag did not move the window ($wx -> $nx)"
@@ -211,14 +226,14 @@ awk -v a="$stored_x" -v b="$qx" -v c="$stored_y" -v d="$qy" \
 
 # 8. In the evening it yawns with a tired line; at night it sleeps without a bubble.
 start_at 21:00
-sleep 2.5
-file=$(shot evening-yawn)
-[[ $(bubble_pixels "$file") -gt 300 ]] || fail "no tired line in the evening"
+await_character "in the evening"
+await_bubble 10 yes || fail "no tired line in the evening"
+shot evening-yawn >/dev/null
 stop_host
 start_at 23:00
-sleep 2.5
+await_character "at night"
+sleep 2
 file=$(shot night-asleep)
-[[ $(character_pixels "$file") -gt 1500 ]] || fail "no character on the screen at night"
 [[ $(bubble_pixels "$file") -lt 50 ]] || fail "a bubble at night"
 stop_host
 echo "PASS"
