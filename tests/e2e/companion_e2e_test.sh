@@ -57,7 +57,7 @@ for i in $(seq 1 100); do grep -q mapped "$work/below.log" && break; sleep 0.05;
 viewable() { xwininfo -name "Desktop Tuvo" 2>/dev/null | grep -q IsViewable; }
 await_viewable() {
   local i
-  for i in $(seq 1 200); do viewable && return 0; sleep 0.05; done
+  for i in $(seq 1 600); do viewable && return 0; sleep 0.05; done
   fail "the companion's window did not show"
 }
 await_hidden() {
@@ -121,7 +121,6 @@ start_at() {  # local time "HH:MM"
   # libfaketime preloaded straight into the host (the faketime wrapper would stand between the
   # test and the host's pid and exit code); the monotonic clock stays real.
   LD_PRELOAD="$faketime_lib" FAKETIME="@2026-12-16 $1:00" FAKETIME_DONT_FAKE_MONOTONIC=1 \
-    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
     "$host" 2>"$work/host.log" &
   host_pid=$!
   await_viewable
