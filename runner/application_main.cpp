@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <cstdio>
 
+#include "engine/core/app_exit.h"
 #include "engine/platform/in_process_messenger.h"
 #include "engine/platform/plugin_registry.h"
 #include "engine/qt/engine_stats.h"
@@ -10,6 +11,7 @@
 #include "runner/generated_plugin_registrant.h"
 #include "runner/main_interface.h"
 #include "runner/overlay_test_hook.h"
+#include "runner/quit_signals.h"
 
 namespace tuvo {
 
@@ -18,6 +20,9 @@ int applicationMain(int argc, char** argv) {
   // Tests may still choose another platform.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
   QApplication application(argc, argv);
+  // From here on a logout or Ctrl-C ends the process through the engine, as App's own quit does.
+  QuitSignalRoute quitSignals;
+  engine::AppExit::instance().setQuitter([](int code) { QApplication::exit(code); });
   const QStringList arguments = QApplication::arguments();
   const bool exitAfterStart = arguments.contains("--exit-after-start");
   const bool testClickThrough = arguments.contains(kTestClickThroughFlag);
@@ -37,6 +42,7 @@ int applicationMain(int argc, char** argv) {
 
   if (viewController->startError()) {
     std::fprintf(stderr, "%s\n", viewController->startError()->c_str());
+    engine::AppExit::instance().reset();
     engine::PluginRegistry::instance().clear();
     interface.window.reset();
     return 1;
@@ -57,6 +63,8 @@ int applicationMain(int argc, char** argv) {
   }
   // App shows the window itself ("showInactive") once it has placed it.
   const int code = QApplication::exec();
+  // App's quit handler belongs to views that are about to go.
+  engine::AppExit::instance().reset();
   // The services go first (they hold the window and Qt objects), then the window with the
   // engine, all before the application object.
   engine::PluginRegistry::instance().clear();

@@ -8,6 +8,7 @@ PACKAGES=(
   libx11-dev libxext-dev libxi-dev libxtst-dev
   fonts-comic-neue
   xvfb openbox xcompmgr trayer hsetroot xdotool x11-utils x11-xserver-utils imagemagick
+  dbus-daemon dbus-session-bus-common
 )
 
 missing=()

@@ -39,4 +39,10 @@ std::chrono::microseconds realTimeBetween(engine::LocalDateTime from, engine::Lo
   return wholeSeconds + fractions;
 }
 
+std::int64_t microsecondsSinceEpoch(engine::LocalDateTime time) {
+  const auto seconds = toEpochSeconds(time);
+  if (!seconds) return time.time_since_epoch().count();
+  return static_cast<std::int64_t>(*seconds) * 1'000'000 + engine::fieldsOf(time).microsecond;
+}
+
 }  // namespace tuvo

@@ -28,6 +28,11 @@ class ChangeNotifier {
 
   void notifyListeners();
 
+ protected:
+  // For a notifier that is done for good: nobody is called again unless added anew. Safe
+  // during a notification (the listeners not yet called are skipped).
+  void removeAllListeners() { _listeners.clear(); }
+
  private:
   struct Entry {
     ListenerId id;

@@ -145,6 +145,9 @@ struct Promise<void> : PromiseBase<void> {
 // The result of an asynchronous operation: a value of T (or nothing, for void) or a failure
 // carrying an exception. Copies share one state. Functions returning Future<T> may be
 // coroutines and `co_await` other futures; awaiting a failed future rethrows its error.
+// A move-only T (an owning handle) has one taker: the first `co_await` or `then` callback
+// receives the value by move; until then it stays in the shared state, and is destroyed
+// with it when nobody takes it.
 template <typename T>
 class [[nodiscard]] Future {
  public:
@@ -202,8 +205,10 @@ class [[nodiscard]] Future {
       }
       if constexpr (std::is_void_v<T>) {
         onValue();
-      } else {
+      } else if constexpr (std::is_copy_constructible_v<T>) {
         onValue(state->slot().get());
+      } else {
+        onValue(std::move(*state->slot().value));
       }
     });
   }
@@ -223,8 +228,10 @@ class [[nodiscard]] Future {
       if (state->failed()) std::rethrow_exception(state->error());
       if constexpr (std::is_void_v<T>) {
         return;
-      } else {
+      } else if constexpr (std::is_copy_constructible_v<T>) {
         return T(state->slot().get());
+      } else {
+        return T(std::move(*state->slot().value));
       }
     }
   };

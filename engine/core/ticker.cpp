@@ -7,38 +7,45 @@ namespace engine {
 
 TickerMode::TickerMode(TickerMode* parent) : _parent(parent) {
   if (_parent) {
-    _lastEffective = enabled();
+    _parentAlive = _parent->aliveToken();
+    _parentEnabled = _parent->enabled();
+    // Runs only while the parent notifies, so the parent is there.
     _parentListener = _parent->addListener([this] {
-      if (enabled() != _lastEffective) {
-        _lastEffective = enabled();
-        notifyListeners();
-      }
+      _parentEnabled = _parent->enabled();
+      notifyIfChanged();
     });
   }
+  _lastEffective = enabled();
 }
 
 TickerMode::~TickerMode() {
-  if (_parent) _parent->removeListener(_parentListener);
+  if (_parent && !_parentAlive.expired()) _parent->removeListener(_parentListener);
 }
 
 void TickerMode::setEnabled(bool enabled) {
   _enabled = enabled;
-  if (this->enabled() != _lastEffective) {
-    _lastEffective = this->enabled();
-    notifyListeners();
-  }
+  notifyIfChanged();
+}
+
+void TickerMode::notifyIfChanged() {
+  if (enabled() == _lastEffective) return;
+  _lastEffective = enabled();
+  notifyListeners();
 }
 
 Ticker::Ticker(Callback onTick, TickerMode* mode) : _onTick(std::move(onTick)), _mode(mode) {
   if (_mode) {
+    _modeAlive = _mode->aliveToken();
     _muted = !_mode->enabled();
+    // Runs only while the switch notifies, so the switch is there.
     _modeListener = _mode->addListener([this] { setMuted(!_mode->enabled()); });
   }
 }
 
 Ticker::~Ticker() {
   unscheduleTick();
-  if (_mode) _mode->removeListener(_modeListener);
+  // A switch that is gone took its listeners with it; the ticker keeps its last state.
+  if (_mode && !_modeAlive.expired()) _mode->removeListener(_modeListener);
 }
 
 void Ticker::start() {

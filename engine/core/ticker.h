@@ -10,7 +10,12 @@
 namespace engine {
 
 // A switch over a part of the view tree: while it (or any switch above it) is off, every
-// ticker made below it is muted. Must outlive the tickers and switches below it.
+// ticker made below it is muted.
+//
+// Tickers and child switches may outlive it (a running flow keeps a character's controller,
+// and so its tickers, after the view and its switch went away): they hold only a weak
+// reference, and when the switch is gone they keep the state it last gave them. A muted
+// ticker stays muted for good, an unmuted one goes on ticking until its owner stops it.
 class TickerMode : public ChangeNotifier {
  public:
   explicit TickerMode(TickerMode* parent = nullptr);
@@ -18,19 +23,28 @@ class TickerMode : public ChangeNotifier {
 
   void setEnabled(bool enabled);
   bool ownEnabled() const { return _enabled; }
-  // Enabled here and in every switch above.
-  bool enabled() const { return _enabled && (!_parent || _parent->enabled()); }
+  // Enabled here and in every switch above (as last heard from a switch above that is gone).
+  bool enabled() const { return _enabled && _parentEnabled; }
+
+  // Expires when this switch is destroyed.
+  std::weak_ptr<const void> aliveToken() const { return _alive; }
 
  private:
+  void notifyIfChanged();
+
   TickerMode* _parent;
+  std::weak_ptr<const void> _parentAlive;
   ListenerId _parentListener = 0;
   bool _enabled = true;
+  bool _parentEnabled = true;
   bool _lastEffective = true;
+  std::shared_ptr<void> _alive = std::make_shared<char>(0);
 };
 
 // Calls back once per frame while active. Elapsed time counts from the frame of the first
 // tick after `start()`. A muted ticker stays active but is not called back; unmuted, it
-// resumes, and its elapsed time includes the muted stretch.
+// resumes, and its elapsed time includes the muted stretch. `mode` must be alive when the
+// ticker is made; the ticker may outlive it (see TickerMode).
 class Ticker {
  public:
   using Callback = std::function<void(Duration elapsed)>;
@@ -56,7 +70,9 @@ class Ticker {
   void tick(Duration timeStamp);
 
   Callback _onTick;
+  // Valid only while `_modeAlive` has not expired.
   TickerMode* _mode;
+  std::weak_ptr<const void> _modeAlive;
   ChangeNotifier::ListenerId _modeListener = 0;
   std::optional<Duration> _startTime;
   int _callbackId = 0;
@@ -66,23 +82,41 @@ class Ticker {
 };
 
 // Hands out tickers; a view that owns animations is a ticker provider (`vsync`).
+//
+// Work that finishes later (a sheet that loads) and then wants a ticker checks
+// `aliveToken()` first: it expires when the provider is destroyed (after the destructors of
+// derived classes have run). A copy gets a token of its own.
 class TickerProvider {
  public:
+  TickerProvider() = default;
+  TickerProvider(const TickerProvider&) : TickerProvider() {}
+  TickerProvider& operator=(const TickerProvider&) { return *this; }
   virtual ~TickerProvider() = default;
-  virtual std::unique_ptr<Ticker> createTicker(Ticker::Callback onTick) = 0;
-};
 
-// A provider whose tickers follow one ticker switch (or none).
-class SimpleTickerProvider : public TickerProvider {
- public:
-  explicit SimpleTickerProvider(TickerMode* mode = nullptr) : _mode(mode) {}
-  std::unique_ptr<Ticker> createTicker(Ticker::Callback onTick) override {
-    return std::make_unique<Ticker>(std::move(onTick), _mode);
-  }
-  void setMode(TickerMode* mode) { _mode = mode; }
+  virtual std::unique_ptr<Ticker> createTicker(Ticker::Callback onTick) = 0;
+
+  std::weak_ptr<const void> aliveToken() const { return _alive; }
 
  private:
-  TickerMode* _mode;
+  std::shared_ptr<void> _alive = std::make_shared<char>(0);
+};
+
+// A provider whose tickers follow one ticker switch (or none). Once that switch is gone it
+// hands out unmuted tickers that follow no switch.
+class SimpleTickerProvider : public TickerProvider {
+ public:
+  explicit SimpleTickerProvider(TickerMode* mode = nullptr) { setMode(mode); }
+  std::unique_ptr<Ticker> createTicker(Ticker::Callback onTick) override {
+    return std::make_unique<Ticker>(std::move(onTick), _modeAlive.expired() ? nullptr : _mode);
+  }
+  void setMode(TickerMode* mode) {
+    _mode = mode;
+    _modeAlive = mode ? mode->aliveToken() : std::weak_ptr<const void>();
+  }
+
+ private:
+  TickerMode* _mode = nullptr;
+  std::weak_ptr<const void> _modeAlive;
 };
 
 }  // namespace engine

@@ -1,9 +1,13 @@
 #include "engine/qt/qt_tray_service.h"
 
+#include <algorithm>
+
 #include <QCursor>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
 #include <QPixmap>
+#include <QScreen>
 #include <QSystemTrayIcon>
 
 #include "engine/core/asset_bundle.h"
@@ -19,8 +23,19 @@ QString plainLabel(const std::string& label) {
 
 }  // namespace
 
+QPoint trayMenuPosition(const QRect& icon, const QSize& menuSize, const QRect& screen) {
+  int x = icon.left();
+  if (x + menuSize.width() - 1 > screen.right()) x = icon.right() + 1 - menuSize.width();
+  x = std::max(x, screen.left());
+  int y = icon.bottom() + 1;
+  if (y + menuSize.height() - 1 > screen.bottom()) y = icon.top() - menuSize.height();
+  y = std::max(y, screen.top());
+  return {x, y};
+}
+
 QtTrayService::QtTrayService()
-    : _icon(std::make_unique<QSystemTrayIcon>(this)), _menu(std::make_unique<QMenu>()) {
+    : _menu(std::make_unique<QMenu>()), _icon(std::make_unique<QSystemTrayIcon>(this)) {
+  _icon->setContextMenu(_menu.get());
   connect(_icon.get(), &QSystemTrayIcon::activated, this,
           [this](QSystemTrayIcon::ActivationReason reason) {
             switch (reason) {
@@ -62,6 +77,8 @@ Future<void> QtTrayService::setIcon(const std::string& assetPath) {
     if (!_destroyed) {
       _icon->setIcon(QIcon(QPixmap::fromImage(image)));
       _icon->show();
+      // Handed over again now that the icon is registered with the tray host.
+      _icon->setContextMenu(_menu.get());
     }
     return Future<void>::completed();
   } catch (...) {
@@ -88,16 +105,33 @@ Future<void> QtTrayService::setContextMenu(const std::vector<MenuItem>& items) {
       dispatch({TrayEventKind::menuItemClick, id});
     });
   }
+  // A StatusNotifier host follows the menu's changes; handing it over again also tells it that
+  // the menu was replaced as a whole.
+  if (!_destroyed) _icon->setContextMenu(_menu.get());
   return Future<void>::completed();
 }
 
 Future<void> QtTrayService::popUpContextMenu() {
   if (!trayAvailable() || _destroyed || _menu->isEmpty()) return Future<void>::completed();
-  // At the pointer when it is over the icon (it is, right after a click), else at the icon.
   const QRect icon = _icon->geometry();
-  QPoint at = QCursor::pos();
-  if (icon.isValid() && !icon.contains(at)) at = icon.center();
-  _menu->popup(at);
+  if (icon.isValid() && !icon.isEmpty()) {
+    // An XEmbed icon: next to it. Qt has already opened the menu at the pointer when this
+    // answers a right press; it moves next to the icon like a menu opened by a left press.
+    QScreen* screen = QGuiApplication::screenAt(icon.center());
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    _menu->ensurePolished();
+    const QSize size = _menu->isVisible() ? _menu->size() : _menu->sizeHint();
+    const QPoint at = screen ? trayMenuPosition(icon, size, screen->geometry()) : icon.bottomLeft();
+    if (_menu->isVisible()) {
+      _menu->move(at);
+    } else {
+      _menu->popup(at);
+    }
+  } else if (!_menu->isVisible()) {
+    // A StatusNotifier icon, whose place only the host knows: at the pointer, which is on the
+    // icon right after the click that asked for the menu.
+    _menu->popup(QCursor::pos());
+  }
   return Future<void>::completed();
 }
 

@@ -8,16 +8,19 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
 #include "app/tuvo_zizoz/tuvo_zizoz_overlay_channel.h"
+#include "app/tuvo_zizoz/tuvo_zizoz_tray_controller.h"
 #include "app/tuvo_zizoz/tuvo_zizoz_window.h"
 #include "engine/core/asset_bundle.h"
 #include "engine/core/debug_log.h"
@@ -28,50 +31,17 @@
 #include "engine/qt/qt_event_loop.h"
 #include "engine/qt/qt_tray_service.h"
 #include "engine/qt/qt_window_service.h"
+#include "tests/e2e/desktop_support.h"
 
 using namespace engine;
 using ::testing::HasSubstr;
 
 namespace {
 
-// Runs the Qt loop until `done` holds or `timeoutMs` passed; the X server and the window
-// manager answer in their own time, so the tests wait for what they expect to see.
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
-  if (done()) return true;
-  QEventLoop loop;
-  QTimer poll;
-  bool ok = false;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (done()) {
-      ok = true;
-      loop.quit();
-    }
-  });
-  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-  poll.start(10);
-  loop.exec();
-  return ok || done();
-}
-
-// Waits for `future`, expects it to succeed and gives its value.
-template <typename T>
-T settle(Future<T> future) {
-  EXPECT_TRUE(waitUntil([&] { return future.isCompleted(); })) << "did not settle";
-  if (!future.isCompleted() || future.isFailed()) {
-    ADD_FAILURE() << describeException(future.errorOrNull());
-    future.ignore();
-    if constexpr (!std::is_void_v<T>) return T{};
-  } else if constexpr (!std::is_void_v<T>) {
-    return future.state()->slot().get();
-  }
-}
-
-QString run(const QString& program, const QStringList& arguments) {
-  QProcess process;
-  process.start(program, arguments);
-  process.waitForFinished(5000);
-  return QString::fromUtf8(process.readAllStandardOutput());
-}
+using e2e::run;
+using e2e::settle;
+using e2e::waitUntil;
+using e2e::xGeometry;
 
 QString xprop(WId window, const QString& property) {
   return run("xprop", {"-id", QString::number(window), property}).trimmed();
@@ -210,39 +180,105 @@ TEST_F(WindowServicesE2E, CentringPutsTheWindowInTheMiddleOfTheDisplay) {
       << "got " << xdotoolPosition(d.id()).x() << "," << xdotoolPosition(d.id()).y();
 }
 
-TEST_F(WindowServicesE2E, TheTrayIconSitsInTheTrayShowsItsToolTipAndReportsClicks) {
+// The tray's icons live in a tray at the top right of the screen (trayer). The tests below share
+// one icon; the last one takes it off the tray.
+class TrayE2E : public WindowServicesE2E {
+ protected:
+  // The icon's own window, embedded by the tray, once it is there.
+  static QWidget* iconWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->objectName() == "QSystemTrayIconSys" && w->isVisible()) return w;
+    }
+    return nullptr;
+  }
+  // The tray service's menu while it is open.
+  static QMenu* openMenu() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* menu = qobject_cast<QMenu*>(w);
+      if (menu && menu->isVisible()) return menu;
+    }
+    return nullptr;
+  }
+  // Clicks the icon with `button` (1 left, 3 right) through the X server.
+  static void clickIcon(const char* button) {
+    run("xdotool", {"mousemove", "--window", QString::number(iconWindow()->winId()), "9", "9"});
+    run("xdotool", {"click", button});
+  }
+  // Clicks the open menu's entry labelled `label` through the X server.
+  static void clickMenuEntry(const QString& label) {
+    QMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    const QRect menuOnScreen = xGeometry(menu->winId());
+    for (QAction* action : menu->actions()) {
+      if (action->text() != label) continue;
+      const QPoint at = menuOnScreen.topLeft() + menu->actionGeometry(action).center();
+      run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y())});
+      // The menu highlights the entry under the pointer before it takes a click on it.
+      EXPECT_TRUE(waitUntil([&] { return menu->activeAction() == action; }));
+      run("xdotool", {"click", "1"});
+      return;
+    }
+    FAIL() << "no entry " << label.toStdString();
+  }
+  // The menu as the X server shows it lies next to the icon: touching its top or bottom edge,
+  // overlapping it horizontally, and not covering it.
+  static void expectMenuNextToIcon() {
+    QMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    const QRect icon = xGeometry(iconWindow()->winId());
+    QRect shown;
+    ASSERT_TRUE(waitUntil([&] {
+      shown = xGeometry(menu->winId());
+      return shown.width() > 1;
+    }));
+    EXPECT_FALSE(shown.intersects(icon));
+    EXPECT_TRUE(std::abs(shown.top() - (icon.bottom() + 1)) <= 2 ||
+                std::abs(shown.bottom() + 1 - icon.top()) <= 2)
+        << "menu at " << shown.x() << "," << shown.y() << " " << shown.width() << "x"
+        << shown.height() << ", icon at " << icon.x() << "," << icon.y();
+    EXPECT_TRUE(shown.left() <= icon.right() && icon.left() <= shown.right())
+        << "menu at x " << shown.x() << ".." << shown.right() << ", icon at x " << icon.x();
+  }
+  // Closes the open menu with Escape (it has the keyboard while open).
+  static void closeMenu() {
+    run("xdotool", {"key", "Escape"});
+    EXPECT_TRUE(waitUntil([] { return openMenu() == nullptr; }));
+  }
+
+  static QTemporaryDir& assets() {
+    static QTemporaryDir dir;
+    return dir;
+  }
+};
+
+TEST_F(TrayE2E, TheTrayIconSitsInTheTrayShowsItsToolTipAndReportsClicks) {
   Desktop& d = desktop();
-  QTemporaryDir assets;
-  ASSERT_TRUE(QDir(assets.path()).mkpath("assets/icon"));
+  ASSERT_TRUE(QDir(assets().path()).mkpath("assets/icon"));
   QImage icon(18, 18, QImage::Format_ARGB32);
   icon.fill(Qt::darkGreen);
-  ASSERT_TRUE(icon.save(assets.path() + "/assets/icon/tray.png"));
-  AssetBundle::setRootDirectory(assets.path().toStdString());
+  ASSERT_TRUE(icon.save(assets().path() + "/assets/icon/tray.png"));
+  ASSERT_TRUE(icon.save(assets().path() + "/assets/icon/tray_dravit_squint.png"));
+  AssetBundle::setRootDirectory(assets().path().toStdString());
 
   std::vector<TrayEventKind> events;
-  d.trayService->addListener([&](const TrayEvent& e) { events.push_back(e.kind); });
+  const auto listener =
+      d.trayService->addListener([&](const TrayEvent& e) { events.push_back(e.kind); });
   settle(d.trayService->setIcon("assets/icon/tray.png"));
   settle(d.trayService->setToolTip("Desktop Tuvo"));
   settle(d.trayService->setContextMenu({d.trayService->createMenuItem("quit", "Quit")}));
 
   // The icon's own window, embedded by trayer (its parent is no longer the root window).
-  QPointer<QWidget> iconWindow;
-  ASSERT_TRUE(waitUntil([&] {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (w->objectName() == "QSystemTrayIconSys" && w->isVisible()) iconWindow = w;
-    }
-    return iconWindow != nullptr;
-  }));
+  ASSERT_TRUE(waitUntil([] { return iconWindow() != nullptr; }));
   const QString root = run("xwininfo", {"-root"});
   const auto rootId = QRegularExpression("Window id: (0x[0-9a-f]+)").match(root).captured(1);
   ASSERT_TRUE(waitUntil([&] {
-    const QString tree = run("xwininfo", {"-id", QString::number(iconWindow->winId()), "-tree"});
+    const QString tree = run("xwininfo", {"-id", QString::number(iconWindow()->winId()), "-tree"});
     const auto parent = QRegularExpression("Parent window id: (0x[0-9a-f]+)").match(tree);
     return parent.hasMatch() && parent.captured(1) != rootId;
   })) << "the icon was not embedded in the tray";
 
   // Hovering shows the tool tip.
-  const QString iconId = QString::number(iconWindow->winId());
+  const QString iconId = QString::number(iconWindow()->winId());
   run("xdotool", {"mousemove", "--window", iconId, "9", "9"});
   EXPECT_TRUE(waitUntil([&] {
     for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -253,14 +289,94 @@ TEST_F(WindowServicesE2E, TheTrayIconSitsInTheTrayShowsItsToolTipAndReportsClick
   })) << "no tool tip";
 
   run("xdotool", {"click", "1"});
+  EXPECT_TRUE(waitUntil([&] { return events.size() >= 2; }));
+  EXPECT_EQ(openMenu(), nullptr) << "a left click alone opens nothing; the application decides";
+  // A right click opens the icon's menu at once, next to the icon.
   run("xdotool", {"click", "3"});
   EXPECT_TRUE(waitUntil([&] { return events.size() >= 4; }));
   EXPECT_EQ(events, (std::vector<TrayEventKind>{
                         TrayEventKind::leftMouseDown, TrayEventKind::leftMouseUp,
                         TrayEventKind::rightMouseDown, TrayEventKind::rightMouseUp}));
+  ASSERT_TRUE(waitUntil([] { return openMenu() != nullptr; })) << "no menu on a right click";
+  // The application's answer to the press moves that menu next to the icon; no second one opens.
+  settle(d.trayService->popUpContextMenu());
+  expectMenuNextToIcon();
+  int open = 0;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    open += qobject_cast<QMenu*>(w) && w->isVisible();
+  EXPECT_EQ(open, 1);
+  closeMenu();
+  d.trayService->removeListener(listener);
+}
+
+// The companion's own menu, from App's tray controller, driven with the pointer.
+TEST_F(TrayE2E, ClickingTheIconOpensTheCompanionsMenuNextToItAndItsEntriesReachTheActions) {
+  Desktop& d = desktop();
+  ASSERT_NE(iconWindow(), nullptr) << "runs after the test that puts the icon up";
+  std::vector<std::string> actions;
+  std::unique_ptr<tuvo::TuvoZizozTrayController> controller;
+  controller = std::make_unique<tuvo::TuvoZizozTrayController>(
+      [&] {
+        actions.push_back("show");
+        return controller->setVisible(true);
+      },
+      [&] {
+        actions.push_back("hide");
+        return controller->setVisible(false);
+      },
+      [&](tuvo::TuvoCharacterType type) {
+        actions.push_back("select " + std::string(tuvo::name(type)));
+        return Future<void>::completed();
+      },
+      [&] {
+        actions.push_back("quit");
+        return Future<void>::completed();
+      });
+  const auto listener = d.trayService->addListener(
+      [&](const TrayEvent& event) { controller->handleTrayEvent(event); });
+  settle(controller->init());
+  ASSERT_TRUE(waitUntil([] { return iconWindow() != nullptr; }));
+
+  auto labels = [] {
+    QStringList texts;
+    for (QAction* action : openMenu()->actions()) {
+      texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
+    return texts.join(", ").toStdString();
+  };
+
+  for (const char* button : {"1", "3"}) {
+    SCOPED_TRACE(std::string("button ") + button);
+    clickIcon(button);
+    ASSERT_TRUE(waitUntil([] { return openMenu() != nullptr; })) << "the menu did not open";
+    expectMenuNextToIcon();
+    EXPECT_EQ(labels(), "Hide Desktop Tuvo, -, Mirul, Fennu, Dravit, -, Quit");
+    closeMenu();
+  }
+
+  clickIcon("1");
+  ASSERT_TRUE(waitUntil([] { return openMenu() != nullptr; }));
+  clickMenuEntry("Hide Desktop Tuvo");
+  ASSERT_TRUE(waitUntil([&] { return !actions.empty(); }));
+  EXPECT_TRUE(waitUntil([] { return openMenu() == nullptr; }));
+
+  clickIcon("1");
+  ASSERT_TRUE(waitUntil([] { return openMenu() != nullptr; }));
+  EXPECT_EQ(labels(), "Show Desktop Tuvo, -, Mirul, Fennu, Dravit, -, Quit");
+  clickMenuEntry("Fennu");
+  ASSERT_TRUE(waitUntil([&] { return actions.size() >= 2; }));
+
+  clickIcon("3");
+  ASSERT_TRUE(waitUntil([] { return openMenu() != nullptr; }));
+  clickMenuEntry("Quit");
+  ASSERT_TRUE(waitUntil([&] { return actions.size() >= 3; }));
+  EXPECT_EQ(actions, (std::vector<std::string>{"hide", "select fennu", "quit"}));
+
+  d.trayService->removeListener(listener);
+  QPointer<QWidget> icon = iconWindow();
   settle(d.trayService->destroy());
   // Qt deletes the icon's window when the icon goes.
-  EXPECT_TRUE(waitUntil([&] { return !iconWindow || !iconWindow->isVisible(); }));
+  EXPECT_TRUE(waitUntil([&] { return !icon || !icon->isVisible(); }));
 }
 
 }  // namespace

@@ -51,6 +51,9 @@ void FlowController::_enterState(const std::string& name) {
   // A hand-over may drop the owner's last reference to this controller midway.
   const auto self = shared_from_this();
   _cleanup();
+  // A disposed controller never plays, wraps or stops again: every state would end at once
+  // (or never), so the run ends here.
+  if (_controller->disposed()) return;
   _epoch += 1;
   const int epoch = _epoch;
 

@@ -84,6 +84,8 @@ class FlowMachine {
 // Runs one machine on one sprite controller: enters a state, starts its action, and when the
 // action is done picks and enters the successor. Stopped for good by the first `stop()`; a
 // continuation of a state that was left does nothing (the epoch check).
+// A run on a disposed sprite controller enters no state: it stops where it would have
+// entered one (at `run`, or at the next successor after the controller was disposed).
 class FlowController : public std::enable_shared_from_this<FlowController> {
   struct Key {};
 
@@ -118,11 +120,15 @@ class FlowController : public std::enable_shared_from_this<FlowController> {
   std::optional<FlowHandle> _current;
 };
 
+// The concrete actions. Their fields are readable, so that a behaviour can be inspected as the
+// data it is.
+
 // Plays `clip` (with its outro on exit) until the controller stops or hands over.
 class PlayLoop : public FlowAction {
  public:
   explicit PlayLoop(std::string clip) : _clip(std::move(clip)) {}
   FlowHandle start(const FlowContextRef& context) const override;
+  const std::string& clip() const { return _clip; }
 
  private:
   std::string _clip;
@@ -133,6 +139,8 @@ class PlayUntilLoops : public FlowAction {
  public:
   PlayUntilLoops(std::string clip, int loops) : _clip(std::move(clip)), _loops(loops) {}
   FlowHandle start(const FlowContextRef& context) const override;
+  const std::string& clip() const { return _clip; }
+  int loops() const { return _loops; }
 
  private:
   std::string _clip;
@@ -150,6 +158,8 @@ class PlayLoopsThenOutro : public FlowAction {
  public:
   PlayLoopsThenOutro(std::string clip, int loops) : _clip(std::move(clip)), _loops(loops) {}
   FlowHandle start(const FlowContextRef& context) const override;
+  const std::string& clip() const { return _clip; }
+  int loops() const { return _loops; }
 
  private:
   std::string _clip;
@@ -164,6 +174,8 @@ class PlayForDurationFinishFrame : public FlowAction {
   PlayForDurationFinishFrame(std::string clip, DurationFn duration)
       : _clip(std::move(clip)), _duration(std::move(duration)) {}
   FlowHandle start(const FlowContextRef& context) const override;
+  const std::string& clip() const { return _clip; }
+  const DurationFn& duration() const { return _duration; }
 
  private:
   std::string _clip;
@@ -176,6 +188,7 @@ class LazyAction : public FlowAction {
   using Factory = std::function<FlowActionRef(FlowContext&)>;
   explicit LazyAction(Factory factory) : _factory(std::move(factory)) {}
   FlowHandle start(const FlowContextRef& context) const override;
+  const Factory& factory() const { return _factory; }
 
  private:
   Factory _factory;
@@ -187,6 +200,7 @@ class RequestFlow : public FlowAction {
   using Factory = std::function<FlowMachine()>;
   explicit RequestFlow(Factory factory) : _factory(std::move(factory)) {}
   FlowHandle start(const FlowContextRef& context) const override;
+  const Factory& factory() const { return _factory; }
 
  private:
   Factory _factory;

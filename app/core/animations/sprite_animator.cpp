@@ -204,6 +204,7 @@ void SpriteAnimator::_planNap() {
 }
 
 void SpriteAnimator::setSpeed(double speed) {
+  if (_disposed) return;
   const double s = speed > 0 ? speed : 1.0;
   _options = _options.copyWith(s);
   _speedChanged = true;
@@ -221,7 +222,7 @@ void SpriteAnimator::_replan() {
 }
 
 void SpriteAnimator::requestExit() {
-  if (!_currentClip) return;
+  if (_disposed || !_currentClip) return;
   if (_options.exitPolicy == ExitPolicy::playOutro) {
     const SpriteClip* clip = _clip();
     if (!clip || !clip->outro) {
@@ -263,7 +264,7 @@ void SpriteAnimator::pause() {
 }
 
 void SpriteAnimator::resume() {
-  if (_currentClip && _ticker && !_ticker->isActive()) {
+  if (!_disposed && _currentClip && _ticker && !_ticker->isActive()) {
     _resync = true;
     _lastElapsed = engine::Duration(0);
     _ticker->start();
@@ -271,6 +272,10 @@ void SpriteAnimator::resume() {
 }
 
 engine::Future<void> SpriteAnimator::nextLoop() {
+  // Nothing would ever settle it: a waiter would wait (and keep what it holds) for ever.
+  if (_disposed) {
+    return engine::Future<void>::error(engine::StateError("Animator disposed")).ignore();
+  }
   if (!_loopCompleter) _loopCompleter.emplace();
   return _loopCompleter->future().ignore();
 }
@@ -313,6 +318,12 @@ void SpriteAnimator::dispose() {
     completer.complete();
   }
   _ticker->dispose();
+  // Final: no clip is left to exit, resume or step, and the owner is never called again.
+  _currentClip.reset();
+  _segment = Segment::none;
+  _exitRequested = false;
+  _resync = false;
+  _onFrame = nullptr;
 }
 
 }  // namespace tuvo

@@ -60,7 +60,8 @@ class SpriteAnimator {
 
   // Completes at the next loop wrap; fails with a StateError ("Clip changed",
   // "Animator cancelled", "Animator disposed") when the clip is replaced, the animator stops
-  // or it is disposed first. Unawaited failures are not reported.
+  // or it is disposed first, or at once when asked for after dispose. Unawaited failures are
+  // not reported.
   engine::Future<void> nextLoop();
   // Completes when the animator stops, when any clip is played, or on dispose. Never fails.
   engine::Future<void> onStopped();
@@ -72,7 +73,11 @@ class SpriteAnimator {
   Segment segment() const { return _segment; }
   const PlayOptions& options() const { return _options; }
 
+  // Final: a pending `nextLoop` fails, a pending `onStopped` completes, the ticker and the
+  // frame callback are released, and every later call does nothing (see `nextLoop` and
+  // `onStopped` for the futures). Repeatable.
   void dispose();
+  bool disposed() const { return _disposed; }
 
  private:
   double _step() const;

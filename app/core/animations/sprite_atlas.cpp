@@ -50,9 +50,9 @@ struct SharedAtlas {
   int refs = 0;
 };
 
+// A load in flight and the requests waiting for it, in joining order.
 struct SharedLoad {
-  engine::Future<SpriteAtlasRef> atlas;
-  int waiters = 0;
+  std::vector<engine::Completer<SpriteAtlasHandle>> takers;
 };
 
 std::map<std::string, SharedAtlas>& sharedAtlases() {
@@ -60,32 +60,9 @@ std::map<std::string, SharedAtlas>& sharedAtlases() {
   return entries;
 }
 
-std::map<std::string, std::shared_ptr<SharedLoad>>& sharedLoads() {
-  static std::map<std::string, std::shared_ptr<SharedLoad>> entries;
+std::map<std::string, SharedLoad>& sharedLoads() {
+  static std::map<std::string, SharedLoad> entries;
   return entries;
-}
-
-void forgetLoad(const std::string& key, const SharedLoad* load) {
-  auto& loads = sharedLoads();
-  auto it = loads.find(key);
-  if (it != loads.end() && it->second.get() == load) loads.erase(it);
-}
-
-// The load's result as its waiters see it: on success the atlas is registered with one
-// reference per waiter first; in every case the in-flight entry is gone before any waiter
-// resumes.
-engine::Future<SpriteAtlasRef> settleShared(std::string key, engine::Future<SpriteAtlasRef> load,
-                                            std::shared_ptr<SharedLoad> entry) {
-  SpriteAtlasRef atlas;
-  try {
-    atlas = co_await load;
-  } catch (...) {
-    forgetLoad(key, entry.get());
-    throw;
-  }
-  sharedAtlases()[key] = SharedAtlas{atlas, entry->waiters};
-  forgetLoad(key, entry.get());
-  co_return atlas;
 }
 
 }  // namespace
@@ -116,27 +93,85 @@ std::size_t SpriteAtlas::liveImageCount() {
   return gLiveImages;
 }
 
-engine::Future<SpriteAtlasRef> SpriteAtlasLoader::fromAssets(const engine::AssetBundle& bundle,
-                                                             const std::string& imagePath,
-                                                             const std::string& jsonPath) {
-  if (SpriteAtlasRef held = take(imagePath)) return engine::Future<SpriteAtlasRef>::value(held);
-  auto& loads = sharedLoads();
-  auto it = loads.find(imagePath);
-  if (it == loads.end()) {
-    auto entry = std::make_shared<SharedLoad>();
-    it = loads.emplace(imagePath, entry).first;
-    entry->atlas = settleShared(imagePath, _load(bundle, imagePath, jsonPath), entry);
-  }
-  it->second->waiters += 1;
-  return it->second->atlas;
+SpriteAtlasHandle::SpriteAtlasHandle(SpriteAtlasHandle&& other) noexcept
+    : _imagePath(std::move(other._imagePath)), _atlas(std::move(other._atlas)) {
+  other._atlas.reset();
 }
 
-SpriteAtlasRef SpriteAtlasLoader::take(const std::string& imagePath) {
+SpriteAtlasHandle& SpriteAtlasHandle::operator=(SpriteAtlasHandle&& other) noexcept {
+  if (this != &other) {
+    reset();
+    _imagePath = std::move(other._imagePath);
+    _atlas = std::move(other._atlas);
+    other._atlas.reset();
+  }
+  return *this;
+}
+
+void SpriteAtlasHandle::reset() {
+  if (!_atlas) return;
+  // Emptied first: the handle is empty whatever the release does.
+  const SpriteAtlasRef atlas = std::move(_atlas);
+  _atlas.reset();
+  SpriteAtlasLoader::release(_imagePath, atlas);
+}
+
+engine::Future<SpriteAtlasHandle> SpriteAtlasLoader::fromAssets(const engine::AssetBundle& bundle,
+                                                                const std::string& imagePath,
+                                                                const std::string& jsonPath) {
+  if (SpriteAtlasHandle held = take(imagePath)) {
+    return engine::Future<SpriteAtlasHandle>::value(std::move(held));
+  }
+  auto& loads = sharedLoads();
+  const bool starts = loads.count(imagePath) == 0;
+  engine::Completer<SpriteAtlasHandle> taker;
+  loads[imagePath].takers.push_back(taker);
+  if (starts) settle(imagePath, _load(bundle, imagePath, jsonPath)).ignore();
+  return taker.future();
+}
+
+// The load's result as its takers see it. On success the atlas is registered and a handle
+// (one counted reference) is made for every taker; in every case the in-flight entry is gone
+// before any taker resumes. A taker whose future nobody holds any more drops its handle when
+// its completer goes, at the end of this step, after every handle was made: the sheet is
+// never freed under a taker that still wants it.
+engine::Future<void> SpriteAtlasLoader::settle(std::string imagePath,
+                                               engine::Future<SpriteAtlasRef> load) {
+  SpriteAtlasRef atlas;
+  std::exception_ptr error;
+  try {
+    atlas = co_await load;
+  } catch (...) {
+    error = std::current_exception();
+  }
+  std::vector<engine::Completer<SpriteAtlasHandle>> takers;
+  auto& loads = sharedLoads();
+  if (auto it = loads.find(imagePath); it != loads.end()) {
+    takers = std::move(it->second.takers);
+    loads.erase(it);
+  }
+  if (error) {
+    for (auto& taker : takers) taker.completeError(error);
+    co_return;
+  }
+  sharedAtlases()[imagePath] = SharedAtlas{atlas, 0};
+  for (auto& taker : takers) taker.complete(hold(imagePath, atlas));
+  if (takers.empty()) release(imagePath, atlas);
+}
+
+SpriteAtlasHandle SpriteAtlasLoader::take(const std::string& imagePath) {
   auto& entries = sharedAtlases();
   auto it = entries.find(imagePath);
-  if (it == entries.end()) return nullptr;
-  it->second.refs += 1;
-  return it->second.atlas;
+  if (it == entries.end()) return {};
+  return hold(imagePath, it->second.atlas);
+}
+
+SpriteAtlasHandle SpriteAtlasLoader::hold(const std::string& imagePath,
+                                          const SpriteAtlasRef& atlas) {
+  auto& entries = sharedAtlases();
+  auto it = entries.find(imagePath);
+  if (it != entries.end() && it->second.atlas == atlas) it->second.refs += 1;
+  return SpriteAtlasHandle(imagePath, atlas);
 }
 
 void SpriteAtlasLoader::release(const std::string& imagePath, const SpriteAtlasRef& atlas) {
@@ -186,6 +221,8 @@ engine::Future<SpriteAtlasRef> SpriteAtlasLoader::_load(engine::AssetBundle bund
       throw engine::FormatError("Unable to decode image \"" + imagePath +
                                 "\": " + reader.errorString().toStdString());
     }
+    // The painter's native format: drawing a frame then never converts pixels.
+    decoded.convertTo(QImage::Format_ARGB32_Premultiplied);
     image.hold(std::move(decoded));
   }
 

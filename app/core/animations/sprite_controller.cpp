@@ -1,13 +1,43 @@
 #include "app/core/animations/sprite_controller.h"
 
-namespace tuvo {
+#include "engine/core/errors.h"
 
-SpriteController::SpriteController(SpriteAtlasRef atlas, ClipTableRef clips, std::string atlasKey,
+namespace tuvo {
+namespace {
+
+using ControllerRef = std::shared_ptr<SpriteController>;
+
+// Waits for the sheet, then makes the controller, unless the provider went away meanwhile:
+// then the reference goes straight back and nobody is told (the asker is gone).
+engine::Future<void> deliver(engine::Future<SpriteAtlasHandle> pending, ClipTableRef clips,
+                             engine::TickerProvider* vsync, std::weak_ptr<const void> vsyncAlive,
+                             engine::Completer<ControllerRef> result) {
+  try {
+    SpriteAtlasHandle atlas = co_await pending;
+    if (vsyncAlive.expired()) {
+      atlas.reset();
+      result.future().ignore();
+      result.completeError(
+          engine::StateError("The ticker provider was disposed before the sprite sheet loaded"));
+      co_return;
+    }
+    result.complete(std::make_shared<SpriteController>(std::move(atlas), std::move(clips), *vsync));
+  } catch (...) {
+    if (vsyncAlive.expired()) result.future().ignore();
+    result.completeError(std::current_exception());
+  }
+}
+
+}  // namespace
+
+SpriteController::SpriteController(SpriteAtlasHandle atlas, ClipTableRef clips,
                                    engine::TickerProvider& vsync)
     : _vsync(&vsync),
-      _atlas(std::move(atlas)),
+      _vsyncAlive(vsync.aliveToken()),
+      _reference(std::move(atlas)),
+      _atlas(_reference.atlas()),
       _clips(std::move(clips)),
-      _atlasKey(std::move(atlasKey)),
+      _atlasKey(_reference.imagePath()),
       _animator(std::make_unique<SpriteAnimator>(
           _clips, [this] { _onRenderFrame(); }, vsync)) {}
 
@@ -15,43 +45,32 @@ SpriteController::~SpriteController() {
   dispose();
 }
 
-engine::Future<std::shared_ptr<SpriteController>> SpriteController::fromAssets(
-    ClipTableRef clips, const engine::AssetBundle& bundle, const std::string& imagePath,
-    const std::string& jsonPath, engine::TickerProvider& vsync) {
-  // Everything the continuation needs is copied before the first suspension.
-  auto atlasFuture = SpriteAtlasLoader::fromAssets(bundle, imagePath, jsonPath);
-  return [](engine::Future<SpriteAtlasRef> pending, ClipTableRef table, std::string key,
-            engine::TickerProvider* provider) -> engine::Future<std::shared_ptr<SpriteController>> {
-    SpriteAtlasRef atlas = co_await pending;
-    co_return _holding(std::move(atlas), std::move(table), key, *provider);
-  }(std::move(atlasFuture), std::move(clips), imagePath, &vsync);
+engine::Future<ControllerRef> SpriteController::fromAssets(ClipTableRef clips,
+                                                           const engine::AssetBundle& bundle,
+                                                           const std::string& imagePath,
+                                                           const std::string& jsonPath,
+                                                           engine::TickerProvider& vsync) {
+  engine::Completer<ControllerRef> result;
+  deliver(SpriteAtlasLoader::fromAssets(bundle, imagePath, jsonPath), std::move(clips), &vsync,
+          vsync.aliveToken(), result)
+      .ignore();
+  return result.future();
 }
 
-std::shared_ptr<SpriteController> SpriteController::fromLoaded(ClipTableRef clips,
-                                                               const std::string& imagePath,
-                                                               engine::TickerProvider& vsync) {
-  SpriteAtlasRef atlas = SpriteAtlasLoader::take(imagePath);
+ControllerRef SpriteController::fromLoaded(ClipTableRef clips, const std::string& imagePath,
+                                           engine::TickerProvider& vsync) {
+  SpriteAtlasHandle atlas = SpriteAtlasLoader::take(imagePath);
   if (!atlas) return nullptr;
-  return _holding(std::move(atlas), std::move(clips), imagePath, vsync);
-}
-
-std::shared_ptr<SpriteController> SpriteController::_holding(SpriteAtlasRef atlas,
-                                                             ClipTableRef clips,
-                                                             const std::string& imagePath,
-                                                             engine::TickerProvider& vsync) {
-  try {
-    return std::make_shared<SpriteController>(atlas, std::move(clips), imagePath, vsync);
-  } catch (...) {
-    SpriteAtlasLoader::release(imagePath, atlas);
-    throw;
-  }
+  // Should construction throw, the handle gives the reference back.
+  return std::make_shared<SpriteController>(std::move(atlas), std::move(clips), vsync);
 }
 
 void SpriteController::dispose() {
   if (_disposed) return;
   _disposed = true;
   _animator->dispose();
-  SpriteAtlasLoader::release(_atlasKey, _atlas);
+  _reference.reset();
+  removeAllListeners();
 }
 
 }  // namespace tuvo

@@ -16,16 +16,23 @@ namespace tuvo {
 // What a character view and its flows hold to animate one character: the animator, one
 // counted reference to the shared sprite sheet and the character's clip table. Listeners
 // hear every change of the shown frame, synchronously; a stop notifies nobody.
+//
+// Flows share the controller with its view and may outlive the view: `dispose` is final.
+// After it nothing plays or notifies, the listeners are gone, `nextLoop` fails with a
+// StateError "Animator disposed" and `waitForStop` completes at once.
 class SpriteController : public engine::ChangeNotifier {
  public:
-  // The caller already holds the atlas reference that the controller then owns.
-  SpriteController(SpriteAtlasRef atlas, ClipTableRef clips, std::string atlasKey,
-                   engine::TickerProvider& vsync);
+  // Owns `atlas` (which may be empty). `vsync` makes the animator's ticker at once; the
+  // controller may outlive it.
+  SpriteController(SpriteAtlasHandle atlas, ClipTableRef clips, engine::TickerProvider& vsync);
   // Disposes when the owner has not done so yet.
   ~SpriteController() override;
 
   // Loads (or joins the load of, or takes) the shared sheet and makes a controller on it.
-  // A failed load fails the future with the loader's error; no controller is made.
+  // A failed load fails the future with the loader's error; no controller is made. When
+  // `vsync` (typically the asking view itself) is destroyed before the sheet arrives, the
+  // reference goes back at once and the future fails with a StateError that is not reported
+  // when nobody waits.
   static engine::Future<std::shared_ptr<SpriteController>> fromAssets(
       ClipTableRef clips, const engine::AssetBundle& bundle, const std::string& imagePath,
       const std::string& jsonPath, engine::TickerProvider& vsync);
@@ -43,7 +50,9 @@ class SpriteController : public engine::ChangeNotifier {
   engine::Future<void> waitForStop() { return _animator->onStopped(); }
 
   SpriteAnimator& animator() { return *_animator; }
-  engine::TickerProvider& vsync() const { return *_vsync; }
+  // The provider that made the animator's ticker, or null once it is gone.
+  engine::TickerProvider* vsync() const { return _vsyncAlive.expired() ? nullptr : _vsync; }
+  // The shared sheet; it stays readable after dispose, but its image may then be freed.
   const SpriteAtlasRef& atlas() const { return _atlas; }
   const ClipTableRef& clips() const { return _clips; }
   const std::string& atlasKey() const { return _atlasKey; }
@@ -52,18 +61,17 @@ class SpriteController : public engine::ChangeNotifier {
   int currentFrameIndex() const { return _animator->currentFrame(); }
   bool isActive() const { return _animator->currentClip().has_value(); }
 
-  // Disposes the animator, then gives the atlas reference back. Called once, by the owner.
+  // Disposes the animator, gives the atlas reference back and drops every listener.
+  // Later calls do nothing.
   void dispose();
   bool disposed() const { return _disposed; }
 
  private:
-  // Constructs on an atlas reference already taken; gives it back if construction fails.
-  static std::shared_ptr<SpriteController> _holding(SpriteAtlasRef atlas, ClipTableRef clips,
-                                                    const std::string& imagePath,
-                                                    engine::TickerProvider& vsync);
   void _onRenderFrame() { notifyListeners(); }
 
   engine::TickerProvider* _vsync;
+  std::weak_ptr<const void> _vsyncAlive;
+  SpriteAtlasHandle _reference;
   SpriteAtlasRef _atlas;
   ClipTableRef _clips;
   std::string _atlasKey;

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <functional>
+
 #include "app/core/animations/sprite_clip.h"
 #include "app/models/tuvo_character.h"
 #include "app/widgets/characters/tuvo_spec.h"
 
 namespace tuvo {
+
+class FlowMachine;  // app/core/animations/flow_machine.h, part of App
 
 // Fennu, the cheerful fox-like adventurer: the clip table and the four costume sheets.
 // The clip names are Dravit's plus "sleepy_loop"; the frames are Fennu's own. All of it is
@@ -20,6 +24,20 @@ class FennuWidget {
 
   // The sheet for a costume; a costume of another character selects the default sheet.
   static const TuvoSpec& specForVariant(CharacterVariant variant);
+
+  // ---- Behaviours (fennu_flows.cpp, built into App only) ----
+  // Each call builds a new machine. The callback is required (engine::ArgumentError when
+  // empty); an idle state's picker calls it when it draws a walk. Walking left and running
+  // are DravitWidget's machines.
+  static FlowMachine createDefaultIdleZizozFlow(std::function<void()> onWalkRequested);
+  static FlowMachine createDefaultIdleFlow(std::function<void()> onWalkRequested);
+  static FlowMachine createSleepyYawnFlow();
+  // A happy animation, then a hand-over to the zizoz idle machine.
+  static FlowMachine createHappyThenDefaultIdleZizozFlow(std::function<void()> onWalkRequested);
+  static FlowMachine createAsleepFlow();
+  // Waking up once, then a hand-over to the default idle machine.
+  static FlowMachine createWakingUpThenDefaultIdleFlow(std::function<void()> onWalkRequested);
+  static FlowMachine createWalkingFlow();
 };
 
 }  // namespace tuvo

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -129,6 +130,36 @@ TEST_F(FutureTest, AProducerDroppedOnceTheLoopIsGoneDropsItsWaitersWithoutThrowi
   EventLoop::setCurrent(&rt.loop());
   rt.loop().flushMicrotasks();
   EXPECT_FALSE(ran);
+}
+
+// An owning handle as the value: the one taker gets it by move; a value nobody took is
+// destroyed with the future.
+TEST_F(FutureTest, AMoveOnlyValueGoesToItsTakerOrIsDestroyedWithTheFuture) {
+  struct Counted {
+    explicit Counted(int& live) : live(&live) { ++live; }
+    ~Counted() { --*live; }
+    int* live;
+  };
+  int live = 0;
+  Completer<std::unique_ptr<Counted>> awaited;
+  std::unique_ptr<Counted> taken;
+  auto waiter = [](Future<std::unique_ptr<Counted>> f,
+                   std::unique_ptr<Counted>& out) -> Future<void> { out = co_await f; };
+  auto done = waiter(awaited.future(), taken);
+  awaited.complete(std::make_unique<Counted>(live));
+  rt.loop().flushMicrotasks();
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(live, 1);
+
+  std::unique_ptr<Counted> viaThen;
+  Future<std::unique_ptr<Counted>>::value(std::make_unique<Counted>(live))
+      .then([&](std::unique_ptr<Counted>&& v) { viaThen = std::move(v); });
+  rt.loop().flushMicrotasks();
+  EXPECT_TRUE(viaThen);
+  EXPECT_EQ(live, 2);
+
+  { auto dropped = Future<std::unique_ptr<Counted>>::value(std::make_unique<Counted>(live)); }
+  EXPECT_EQ(live, 2);
 }
 
 TEST_F(FutureTest, CompletingTwiceIsAStateError) {

@@ -43,4 +43,29 @@ TEST(QtTrayServiceTest, WithoutATrayTheIconIsStillShownSoALaterTrayTakesItUp) {
   AssetBundle::setRootDirectory(previousRoot);
 }
 
+TEST(QtTrayServiceTest, TheMenuOpensNextToTheIconAndStaysOnTheScreen) {
+  const QRect screen(0, 0, 1280, 800);
+  const QSize menu(150, 200);
+  struct Case {
+    const char* where;
+    QRect icon;
+    QPoint expected;
+  };
+  for (const Case& c : {
+           // Below the icon, left-aligned with it.
+           Case{"tray at the top left", QRect(10, 0, 22, 22), QPoint(10, 22)},
+           // Right-aligned with the icon: left-aligned it would run off the right edge.
+           Case{"tray at the top right", QRect(1250, 1, 22, 22), QPoint(1122, 23)},
+           // Above the icon: below it there is no room.
+           Case{"tray at the bottom left", QRect(0, 778, 22, 22), QPoint(0, 578)},
+           Case{"tray at the bottom right", QRect(1258, 778, 22, 22), QPoint(1130, 578)},
+       }) {
+    SCOPED_TRACE(c.where);
+    const QPoint at = trayMenuPosition(c.icon, menu, screen);
+    EXPECT_EQ(at, c.expected);
+    EXPECT_TRUE(screen.contains(QRect(at, menu)));
+    EXPECT_FALSE(QRect(at, menu).intersects(c.icon)) << "the menu leaves the icon visible";
+  }
+}
+
 }  // namespace

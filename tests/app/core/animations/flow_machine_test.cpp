@@ -53,7 +53,7 @@ class FlowMachineTest : public ::testing::Test {
       {"walk", SpriteClip{std::nullopt, span({3, 4}, {2, 6}), std::nullopt}},
   });
   std::shared_ptr<SpriteController> controller =
-      std::make_shared<SpriteController>(nullptr, clips, "", vsync);
+      std::make_shared<SpriteController>(SpriteAtlasHandle(), clips, vsync);
   std::shared_ptr<test::ScriptedRandom> random =
       std::make_shared<test::ScriptedRandom>(std::vector<double>{});
   std::shared_ptr<FlowController> flow;
@@ -296,6 +296,34 @@ TEST(PickWeightedTest, AnEmptyMapIsAStateErrorAfterTheDraw) {
     EXPECT_STREQ(e.what(), "No element");
   }
   EXPECT_EQ(random.doublesDrawn, 1);
+}
+
+// A flow may be started on, or outlive, a controller its view already disposed: it ends there
+// instead of waiting for ever (or cycling through states that all end at once), and frees
+// itself and the controller once its owner lets go.
+TEST_F(FlowMachineTest, AFlowOnADisposedControllerEndsAndFreesItself) {
+  const FlowMachine blinking(
+      "blink",
+      {{"blink", StateDef{std::make_shared<PlayOneLoop>("blink"), "default", {}}},
+       {"default", StateDef{std::make_shared<PlayUntilLoops>("default", 2), "blink", {}}}});
+  for (const bool disposedFirst : {true, false}) {
+    SCOPED_TRACE(disposedFirst);
+    auto sprite = std::make_shared<SpriteController>(SpriteAtlasHandle(), clips, vsync);
+    std::vector<std::string> seen;
+    if (disposedFirst) sprite->dispose();
+    auto running = blinking.run(
+        sprite, [&](const std::string& name) { seen.push_back(name); }, nullptr);
+    if (!disposedFirst) sprite->dispose();
+    rt.loop().flushMicrotasks();
+    EXPECT_EQ(seen, disposedFirst ? std::vector<std::string>{} : std::vector<std::string>{"blink"});
+    const std::weak_ptr<SpriteController> weakSprite = sprite;
+    const std::weak_ptr<FlowController> weakFlow = running;
+    sprite.reset();
+    running.reset();
+    rt.loop().flushMicrotasks();
+    EXPECT_TRUE(weakSprite.expired());
+    EXPECT_TRUE(weakFlow.expired());
+  }
 }
 
 }  // namespace

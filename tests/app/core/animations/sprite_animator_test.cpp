@@ -287,6 +287,30 @@ TEST_F(SpriteAnimatorTest, DisposeFailsTheLoopFutureAndLeavesTheSharedWake) {
   EXPECT_EQ(rt.pump(1s), 0u);
 }
 
+// A flow's timer or wait may still reach a disposed animator: nothing may play, notify or
+// wait for ever.
+TEST_F(SpriteAnimatorTest, AfterDisposeEveryOperationIsIgnoredAndLaterLoopFuturesFailAtOnce) {
+  animator.play("wave");
+  rt.pump(20ms);
+  animator.dispose();
+  const auto shownBefore = changes.size();
+  animator.requestExit();
+  animator.play("idle");
+  animator.setSpeed(2);
+  animator.pause();
+  animator.resume();
+  animator.stop();
+  EXPECT_EQ(changes.size(), shownBefore);
+  EXPECT_FALSE(animator.currentClip().has_value());
+  EXPECT_EQ(animator.currentSequenceIndex(), -1);
+  watch(animator.nextLoop(), log, "loop");
+  watch(animator.onStopped(), log, "stopped");
+  rt.loop().flushMicrotasks();
+  EXPECT_EQ(log, (std::vector<std::string>{"loop Animator disposed", "stopped ok"}));
+  EXPECT_EQ(rt.pump(1s), 0u);
+  EXPECT_EQ(changes.size(), shownBefore);
+}
+
 TEST_F(SpriteAnimatorTest, StopKeepsTheShownFrameAndCallsNoFrameCallback) {
   animator.play("plain");
   pumpUntil([&] { return animator.currentFrame() == 41; });

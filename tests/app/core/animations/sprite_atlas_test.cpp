@@ -43,18 +43,19 @@ class SpriteAtlasTest : public ::testing::Test {
     file.write(content);
   }
 
-  engine::Future<SpriteAtlasRef> load(const std::string& image = "sheet.png",
-                                      const std::string& json = "sheet.json") {
+  engine::Future<SpriteAtlasHandle> load(const std::string& image = "sheet.png",
+                                         const std::string& json = "sheet.json") {
     return SpriteAtlasLoader::fromAssets(bundle, image, json);
   }
-  SpriteAtlasRef valueOf(const engine::Future<SpriteAtlasRef>& f) {
+  // Takes the handle out of a settled request.
+  SpriteAtlasHandle valueOf(const engine::Future<SpriteAtlasHandle>& f) {
     rt.loop().flushMicrotasks();
     EXPECT_TRUE(f.isCompleted());
-    if (!f.isCompleted() || f.isFailed()) return nullptr;
-    return f.state()->slot().get();
+    if (!f.isCompleted() || f.isFailed()) return {};
+    return std::move(*f.state()->slot().value);
   }
   // The failure's kind and message.
-  std::string failureOf(const engine::Future<SpriteAtlasRef>& f) {
+  std::string failureOf(const engine::Future<SpriteAtlasHandle>& f) {
     f.ignore();
     rt.loop().flushMicrotasks();
     if (!f.isFailed()) return "no failure";
@@ -71,24 +72,28 @@ class SpriteAtlasTest : public ::testing::Test {
 };
 
 TEST_F(SpriteAtlasTest, ASheetLoadsIntoFrameRectanglesInArrayOrder) {
-  const SpriteAtlasRef atlas = valueOf(load());
+  SpriteAtlasHandle atlas = valueOf(load());
   ASSERT_TRUE(atlas);
+  EXPECT_EQ(atlas.imagePath(), "sheet.png");
   EXPECT_EQ(atlas->image().size(), QSize(64, 48));
+  // Converted once at load, so painting never converts.
+  EXPECT_EQ(atlas->image().format(), QImage::Format_ARGB32_Premultiplied);
   EXPECT_EQ(atlas->frameRects(),
             (std::vector<FrameRect>{{0, 0, 32, 48}, {32.5, 0, 64, 48}}));  // touches the edge
   EXPECT_EQ(SpriteAtlas::liveImageCount(), 1u);
-  SpriteAtlasLoader::release("sheet.png", atlas);
+  atlas.reset();
+  EXPECT_EQ(SpriteAtlas::liveImageCount(), 0u);
 }
 
 TEST_F(SpriteAtlasTest, RequestsDuringOneLoadShareItAndTheLastReleaseFreesTheImage) {
   auto first = load();
   auto second = load("sheet.png", "one.json");  // joins: the first request's frame list wins
   EXPECT_TRUE(SpriteAtlasLoader::isLoading("sheet.png"));
-  EXPECT_EQ(SpriteAtlasLoader::take("sheet.png"), nullptr);  // not held while loading
-  const SpriteAtlasRef a = valueOf(first);
-  const SpriteAtlasRef b = valueOf(second);
+  EXPECT_FALSE(SpriteAtlasLoader::take("sheet.png"));  // not held while loading
+  SpriteAtlasHandle a = valueOf(first);
+  SpriteAtlasHandle b = valueOf(second);
   ASSERT_TRUE(a);
-  EXPECT_EQ(a, b);
+  EXPECT_EQ(a.get(), b.get());
   EXPECT_EQ(a->frameRects().size(), 2u);
   EXPECT_EQ(SpriteAtlas::liveImageCount(), 1u);
   EXPECT_EQ(SpriteAtlasLoader::refCount("sheet.png"), 2);
@@ -97,29 +102,31 @@ TEST_F(SpriteAtlasTest, RequestsDuringOneLoadShareItAndTheLastReleaseFreesTheIma
   // A later request is served synchronously from the held sheet.
   auto third = load("sheet.png", "one.json");
   EXPECT_TRUE(third.isCompleted());
-  EXPECT_EQ(valueOf(third), a);
+  SpriteAtlasHandle c = valueOf(third);
+  EXPECT_EQ(c.get(), a.get());
   EXPECT_EQ(SpriteAtlasLoader::refCount("sheet.png"), 3);
 
-  SpriteAtlasLoader::release("sheet.png", a);
-  SpriteAtlasLoader::release("sheet.png", a);
-  EXPECT_FALSE(a->disposed());
+  const SpriteAtlasRef atlas = a.atlas();
+  a.reset();
+  b.reset();
+  b.reset();  // an empty handle gives nothing back
+  EXPECT_FALSE(atlas->disposed());
   EXPECT_EQ(SpriteAtlasLoader::refCount("sheet.png"), 1);
-  SpriteAtlasLoader::release("sheet.png", a);
-  EXPECT_TRUE(a->disposed());
-  EXPECT_TRUE(a->image().isNull());
+  c.reset();
+  EXPECT_TRUE(atlas->disposed());
+  EXPECT_TRUE(atlas->image().isNull());
   EXPECT_EQ(SpriteAtlasLoader::refCount("sheet.png"), 0);
 }
 
 TEST_F(SpriteAtlasTest, TakeCountsAReferenceOnlyForAHeldSheet) {
-  EXPECT_EQ(SpriteAtlasLoader::take("sheet.png"), nullptr);
+  EXPECT_FALSE(SpriteAtlasLoader::take("sheet.png"));
   EXPECT_EQ(SpriteAtlasLoader::refCount("sheet.png"), 0);
-  const SpriteAtlasRef atlas = valueOf(load());
-  const SpriteAtlasRef taken = SpriteAtlasLoader::take("sheet.png");
-  EXPECT_EQ(taken, atlas);
+  SpriteAtlasHandle atlas = valueOf(load());
+  SpriteAtlasHandle taken = SpriteAtlasLoader::take("sheet.png");
+  EXPECT_EQ(taken.get(), atlas.get());
   EXPECT_EQ(SpriteAtlasLoader::refCount("sheet.png"), 2);
-  SpriteAtlasLoader::release("sheet.png", taken);
+  taken.reset();
   EXPECT_FALSE(atlas->disposed());
-  SpriteAtlasLoader::release("sheet.png", atlas);
 }
 
 TEST_F(SpriteAtlasTest, AFailedLoadFailsEveryWaiterWithTheSameErrorAndTheNextRequestRetries) {
@@ -127,6 +134,8 @@ TEST_F(SpriteAtlasTest, AFailedLoadFailsEveryWaiterWithTheSameErrorAndTheNextReq
   auto a = SpriteAtlasLoader::fromAssets(bundle, "sheet.png", "late.json");
   auto b = SpriteAtlasLoader::fromAssets(bundle, "sheet.png", "sheet.json");
   auto c = SpriteAtlasLoader::fromAssets(bundle, "sheet.png", "sheet.json");
+  b.ignore();
+  c.ignore();
   EXPECT_EQ(failureOf(a), "FormatException: \"sprites\" array missing or empty");
   EXPECT_EQ(a.errorOrNull(), b.errorOrNull());
   EXPECT_EQ(a.errorOrNull(), c.errorOrNull());
@@ -134,10 +143,9 @@ TEST_F(SpriteAtlasTest, AFailedLoadFailsEveryWaiterWithTheSameErrorAndTheNextReq
   EXPECT_EQ(SpriteAtlasLoader::loadingCount(), 0u);
   EXPECT_EQ(SpriteAtlas::liveImageCount(), 0u);
 
-  const SpriteAtlasRef retried = valueOf(load());
+  const SpriteAtlasHandle retried = valueOf(load());
   ASSERT_TRUE(retried);
   EXPECT_EQ(SpriteAtlasLoader::refCount("sheet.png"), 1);
-  SpriteAtlasLoader::release("sheet.png", retried);
 }
 
 TEST_F(SpriteAtlasTest, BadSheetsFailWithTheirErrorAndLeaveNothingBehind) {
@@ -192,7 +200,7 @@ TEST_F(SpriteAtlasTest, NotJsonFailsWithTheReadersMessage) {
 }
 
 TEST_F(SpriteAtlasTest, FrameIndicesOutsideTheListAreRangeErrors) {
-  const SpriteAtlasRef atlas = valueOf(load());
+  const SpriteAtlasHandle atlas = valueOf(load());
   EXPECT_EQ(atlas->getFrameRect(1), (FrameRect{32.5, 0, 64, 48}));
   for (const auto& [index, message] : {std::pair{-1, "Frame index -1 is out of range (0-1)"},
                                        std::pair{2, "Frame index 2 is out of range (0-1)"}}) {
@@ -203,21 +211,50 @@ TEST_F(SpriteAtlasTest, FrameIndicesOutsideTheListAreRangeErrors) {
       EXPECT_STREQ(e.what(), message);
     }
   }
-  SpriteAtlasLoader::release("sheet.png", atlas);
 }
 
-TEST_F(SpriteAtlasTest, ReleasingAForeignAtlasDisposesItAndLeavesTheEntryAlone) {
-  const SpriteAtlasRef held = valueOf(load());
-  const SpriteAtlasRef other = valueOf(load("other.png"));
-  SpriteAtlasLoader::release("sheet.png", other);
-  EXPECT_TRUE(other->disposed());
-  other->dispose();  // harmless
+TEST_F(SpriteAtlasTest, EachHandleGivesItsOwnSheetBackExactlyOnce) {
+  SpriteAtlasHandle held = valueOf(load());
+  SpriteAtlasHandle other = valueOf(load("other.png"));
+  SpriteAtlasHandle second = SpriteAtlasLoader::take("other.png");
+  EXPECT_EQ(SpriteAtlasLoader::refCount("other.png"), 2);
+
+  // Moving hands the one reference over; the moved-from handle gives nothing back.
+  SpriteAtlasHandle moved(std::move(other));
+  EXPECT_FALSE(other);  // NOLINT(bugprone-use-after-move)
+  other.reset();
+  EXPECT_EQ(SpriteAtlasLoader::refCount("other.png"), 2);
+  // Assigning over a handle gives its old reference back first.
+  moved = std::move(second);
+  EXPECT_EQ(SpriteAtlasLoader::refCount("other.png"), 1);
+  const SpriteAtlasRef otherAtlas = moved.atlas();
+  moved.reset();
+  EXPECT_TRUE(otherAtlas->disposed());
+  otherAtlas->dispose();  // harmless
+  EXPECT_EQ(SpriteAtlasLoader::refCount("other.png"), 0);
   EXPECT_EQ(SpriteAtlasLoader::refCount("sheet.png"), 1);
   EXPECT_FALSE(held->disposed());
-  // The "other.png" entry still counts its holder; only its image is gone.
-  EXPECT_EQ(SpriteAtlasLoader::refCount("other.png"), 1);
-  SpriteAtlasLoader::release("other.png", other);
-  SpriteAtlasLoader::release("sheet.png", held);
+}
+
+// A view that went away before its request came back never takes its reference: the sheet
+// is freed with the last real holder.
+TEST_F(SpriteAtlasTest, ARequestWhoseFutureWasDroppedHoldsNoReference) {
+  { auto dropped = load(); }
+  auto kept = load();
+  { auto droppedToo = load(); }
+  SpriteAtlasHandle atlas = valueOf(kept);
+  ASSERT_TRUE(atlas);
+  EXPECT_EQ(SpriteAtlasLoader::refCount("sheet.png"), 1);
+  const SpriteAtlasRef shared = atlas.atlas();
+  atlas.reset();
+  EXPECT_TRUE(shared->disposed());
+  { auto alone = load(); }
+  rt.loop().flushMicrotasks();
+  EXPECT_EQ(SpriteAtlasLoader::heldCount(), 0u);
+  // Served at once from a held sheet, and dropped: the reference comes back with it.
+  SpriteAtlasHandle holder = valueOf(load());
+  { auto servedAndDropped = load(); }
+  EXPECT_EQ(SpriteAtlasLoader::refCount("sheet.png"), 1);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <string>
+#include <vector>
 
 #include "engine/testing/fake_runtime.h"
 #include "tests/app/core/test_support.h"
@@ -12,6 +14,7 @@
 namespace tuvo {
 namespace {
 
+using namespace std::chrono_literals;
 using test::clipTable;
 using test::span;
 
@@ -44,7 +47,8 @@ class SpriteControllerTest : public ::testing::Test {
   engine::AssetBundle bundle;
   engine::SimpleTickerProvider vsync;
   ClipTableRef clips =
-      clipTable({{"blink", SpriteClip{std::nullopt, span({0, 1}, {1, 1}), std::nullopt}}});
+      clipTable({{"blink", SpriteClip{std::nullopt, span({0, 1}, {1, 1}), std::nullopt}},
+                 {"wave", SpriteClip{std::nullopt, span({0, 1}, {1, 1}), span({1, 0}, {1, 1})}}});
 };
 
 TEST_F(SpriteControllerTest, FromLoadedForASheetNobodyHoldsReturnsNothingAndCountsNothing) {
@@ -93,6 +97,67 @@ TEST_F(SpriteControllerTest, AFailedLoadMakesNoController) {
   ASSERT_TRUE(f.isFailed());
   EXPECT_THROW(std::rethrow_exception(f.errorOrNull()), engine::AssetError);
   EXPECT_EQ(SpriteAtlasLoader::heldCount(), 0u);
+}
+
+// The view that asked for the sheet went away (a view is its own ticker provider) before the
+// sheet arrived, whether it was still loading or already held by another view.
+TEST_F(SpriteControllerTest,
+       AProviderGoneBeforeTheSheetArrivesGetsNoControllerAndTheReferenceReturns) {
+  std::vector<std::string> reported;
+  engine::setUnhandledErrorHandler(
+      [&](std::exception_ptr e) { reported.push_back(engine::describeException(e)); });
+  const std::shared_ptr<void> restoreHandler(
+      nullptr, [](void*) { engine::setUnhandledErrorHandler(nullptr); });
+  for (const bool alreadyHeld : {false, true}) {
+    SCOPED_TRACE(alreadyHeld);
+    std::shared_ptr<SpriteController> other = alreadyHeld ? loadController() : nullptr;
+    auto view = std::make_unique<engine::SimpleTickerProvider>();
+    auto f = SpriteController::fromAssets(clips, bundle, "sheet.png", "sheet.json", *view);
+    view.reset();
+    rt.loop().flushMicrotasks();
+    ASSERT_TRUE(f.isFailed());
+    EXPECT_THROW(std::rethrow_exception(f.errorOrNull()), engine::StateError);
+    EXPECT_EQ(SpriteAtlasLoader::refCount("sheet.png"), alreadyHeld ? 1 : 0);
+    if (other) other->dispose();
+    EXPECT_EQ(SpriteAtlas::liveImageCount(), 0u);
+  }
+  EXPECT_TRUE(reported.empty());
+}
+
+TEST_F(SpriteControllerTest, AControllerKeptByAFlowMayOutliveTheViewsTickerSwitch) {
+  auto mode = std::make_unique<engine::TickerMode>();
+  engine::SimpleTickerProvider view(mode.get());
+  auto controller = std::make_shared<SpriteController>(SpriteAtlasHandle(), clips, view);
+  controller->play("blink");
+  mode->setEnabled(false);
+  mode.reset();
+  EXPECT_EQ(rt.pump(1s), 0u);  // still muted
+  controller->dispose();
+  controller.reset();
+}
+
+TEST_F(SpriteControllerTest, AfterDisposeNothingPlaysNotifiesOrWaits) {
+  auto controller = loadController();
+  int notified = 0;
+  controller->addListener([&] { ++notified; });
+  controller->play("wave");
+  EXPECT_EQ(notified, 1);
+  controller->dispose();
+  EXPECT_FALSE(controller->hasListeners());
+  controller->requestExit();  // as a flow's timer would
+  controller->play("wave");
+  controller->resume();
+  EXPECT_EQ(notified, 1);
+  EXPECT_FALSE(controller->isActive());
+  std::vector<std::string> settled;
+  controller->animator().nextLoop().then(
+      [&] { settled.push_back("loop"); },
+      [&](std::exception_ptr e) { settled.push_back(engine::describeException(e)); });
+  controller->waitForStop().then([&] { settled.push_back("stopped"); });
+  rt.loop().flushMicrotasks();
+  EXPECT_EQ(settled, (std::vector<std::string>{"Bad state: Animator disposed", "stopped"}));
+  EXPECT_EQ(rt.pump(1s), 0u);
+  EXPECT_EQ(notified, 1);
 }
 
 }  // namespace

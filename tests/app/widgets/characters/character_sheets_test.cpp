@@ -175,15 +175,15 @@ TEST(CharacterSheetsTest, EverySheetLoadsThroughTheSpriteLoaderWithEveryFrameIts
       for (int frame : framesOf(clip)) highestFrame = std::max(highestFrame, frame);
     }
     for (const TuvoSpec* spec : character.specs) {
-      SpriteAtlasRef atlas;
+      SpriteAtlasHandle atlas;
       std::string error;
       SpriteAtlasLoader::fromAssets(bundle, spec->imagePath, spec->jsonPath)
-          .then([&](const SpriteAtlasRef& loaded) { atlas = loaded; },
+          .then([&](SpriteAtlasHandle&& loaded) { atlas = std::move(loaded); },
                 [&](std::exception_ptr e) { error = engine::describeException(e); });
       rt.loop().flushMicrotasks();
       ASSERT_TRUE(atlas) << spec->imagePath << ": " << error;
       EXPECT_NO_THROW(atlas->getFrameRect(highestFrame)) << spec->imagePath;
-      SpriteAtlasLoader::release(spec->imagePath, atlas);
+      atlas.reset();
     }
   }
   EXPECT_EQ(SpriteAtlasLoader::heldCount(), 0u);

@@ -1,0 +1,364 @@
+#include "app/widgets/dialogue/speech_bubble.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include <QByteArray>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPolygonF>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
+
+#include "app/core/widgets/ink/tuvo_ink_bubble.h"
+#include "app/widgets/dialogue/speech_bubble_slot.h"
+#include "engine/core/asset_bundle.h"
+#include "engine/core/debug_log.h"
+#include "engine/widgets/gestures.h"
+
+namespace tuvo {
+namespace {
+
+using Style = SpeechBubbleStyle;
+
+// The family of the bubble font, registered from the asset folder on first use.
+QString loadBubbleFontFamily() {
+  for (const char* asset : {"assets/fonts/ComicNeue-Bold.otf", "assets/fonts/ComicNeue-Bold.ttf"}) {
+    engine::Bytes bytes;
+    try {
+      bytes = engine::AssetBundle::root().readBytes(asset);
+    } catch (const engine::AssetError&) {
+      continue;
+    }
+    const int id = QFontDatabase::addApplicationFontFromData(QByteArray(
+        reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+    const QStringList families =
+        id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+    if (!families.isEmpty()) return families.front();
+    engine::debugLog(std::string("Speech bubble font \"") + asset + "\" could not be read");
+  }
+  engine::debugLog(
+      "Speech bubble font missing from the asset folder; using \"Comic Neue\" as installed");
+  return QStringLiteral("Comic Neue");
+}
+
+// One paragraph of the bubble's words, wrapped at a width. Everything after the first
+// `shownLength` code units is laid out like the rest but drawn fully transparent, so the
+// paragraph has the size and line breaks of the whole text whatever part of it shows.
+class BubbleText {
+ public:
+  BubbleText(const QString& full, double maxWidth, qsizetype shownLength) {
+    QString text = full;
+    // Plain text: a line feed breaks the line, as it reads; nothing else is interpreted.
+    text.replace(QChar::LineFeed, QChar::LineSeparator);
+    _layout.setText(text);
+    _layout.setFont(Style::font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    _layout.setTextOption(option);
+
+    QTextLayout::FormatRange shown;
+    shown.start = 0;
+    shown.length = static_cast<int>(std::clamp<qsizetype>(shownLength, 0, text.size()));
+    shown.format.setForeground(QColor::fromRgba(Style::kTextColor));
+    QTextLayout::FormatRange hidden;
+    hidden.start = shown.length;
+    hidden.length = static_cast<int>(text.size()) - shown.length;
+    hidden.format.setForeground(QColor(Qt::transparent));
+    _layout.setFormats({shown, hidden});
+
+    // As wide as the words need without wrapping, up to the width limit.
+    const double intrinsic = layOut(std::numeric_limits<double>::max() / 4);
+    if (intrinsic <= maxWidth) {
+      _size.setWidth(intrinsic);
+    } else {
+      layOut(std::max(0.0, maxWidth));
+      _size.setWidth(std::max(0.0, maxWidth));
+    }
+  }
+
+  QSizeF size() const { return _size; }
+  void draw(QPainter& painter, QPointF topLeft) const { _layout.draw(&painter, topLeft); }
+
+ private:
+  // Lays the lines out at `width`; returns the widest line. Every line is the style's line
+  // height tall, with the extra space shared above and below the glyphs in proportion to the
+  // font's ascent and descent.
+  double layOut(double width) {
+    const QFontMetricsF metrics(_layout.font());
+    const double lineHeight = Style::kFontPixelSize * Style::kLineHeight;
+    const double baseline = lineHeight * metrics.ascent() / (metrics.ascent() + metrics.descent());
+    double widest = 0;
+    int count = 0;
+    _layout.beginLayout();
+    for (QTextLine line = _layout.createLine(); line.isValid(); line = _layout.createLine()) {
+      line.setLineWidth(width);
+      line.setPosition(QPointF(0, count * lineHeight + baseline - line.ascent()));
+      widest = std::max(widest, line.naturalTextWidth());
+      ++count;
+    }
+    _layout.endLayout();
+    _size.setHeight(std::max(count, 1) * lineHeight);
+    return widest;
+  }
+
+  QTextLayout _layout;
+  QSizeF _size;
+};
+
+// The box of a bubble showing `text` in full: at most `maxWidth` (and the limits) wide, the
+// words' size plus the padding. `textWidth` receives the width the words wrap at.
+QSize measureBubble(const QString& text, double maxWidth, double maxWidthLimit,
+                    double maxHeightLimit, double* textWidth = nullptr) {
+  const double widthLimit = std::max(0.0, std::min(maxWidth, maxWidthLimit));
+  const double heightLimit = std::max(0.0, maxHeightLimit);
+  const double wrapWidth = std::max(0.0, widthLimit - 2 * Style::kPaddingX);
+  if (textWidth) *textWidth = wrapWidth;
+  const QSizeF words = BubbleText(text, wrapWidth, text.size()).size();
+  const double width =
+      std::min(std::ceil(words.width() + 2 * Style::kPaddingX), std::floor(widthLimit));
+  const double height =
+      std::min(std::ceil(words.height() + 2 * Style::kPaddingY), std::floor(heightLimit));
+  return QSize(static_cast<int>(width), static_cast<int>(height));
+}
+
+InkRoundedRect bodyOf(QSize box) {
+  return InkRoundedRect{QRectF(QPointF(0, 0), QSizeF(box)).adjusted(1, 1, -1, -1),
+                        Style::kCornerRadius, Style::kCornerRadius};
+}
+
+}  // namespace
+
+QFont SpeechBubbleStyle::font() {
+  static const QString family = loadBubbleFontFamily();
+  QFont font(family);
+  font.setPixelSize(static_cast<int>(kFontPixelSize));
+  // The design asks for an extra-bold (800) face; Comic Neue's heaviest is Bold (700).
+  font.setWeight(QFont::Bold);
+  return font;
+}
+
+QColor SpeechBubbleStyle::fill() {
+  static const QColor color = [] {
+    QColor c = QColor::fromRgba(kFillColor);
+    c.setAlphaF(static_cast<float>(kFillOpacity));
+    return c;
+  }();
+  return color;
+}
+
+// ---- SpeechBubbleController ----
+
+SpeechBubbleController::SpeechBubbleController() : _lifetime(std::make_shared<const int>(0)) {}
+
+SpeechBubbleController::~SpeechBubbleController() = default;
+
+void SpeechBubbleController::tap() {
+  if (_attached) _attached->_handleTap();
+}
+
+void SpeechBubbleController::_attach(SpeechBubble* bubble) {
+  _attached = bubble;
+}
+
+void SpeechBubbleController::_detach(SpeechBubble* bubble) {
+  if (_attached == bubble) _attached = nullptr;
+}
+
+// ---- BubbleSizer ----
+
+QSize BubbleSizer::layoutSize(double maxWidthLimit, double maxHeightLimit) const {
+  return measureBubble(text, maxWidth, maxWidthLimit, maxHeightLimit);
+}
+
+// ---- SpeechBubble ----
+
+SpeechBubble::SpeechBubble(const Props& props, QWidget* parent)
+    : engine::Component(parent), _props(props) {
+  new engine::TapGesture(this, [this] { _handleTap(); });  // owned by this widget
+  // Screen readers hear the whole line at once, as it will read when typed out.
+  setAccessibleName(_props.text);
+  _attachTo(_props.controller);
+  _startTypewriter();
+  markNeedsBuild();
+}
+
+SpeechBubble::~SpeechBubble() {
+  _detachFromController();
+  _typingTimer.cancel();
+  _autoAdvanceTimer.cancel();
+  _followAim(nullptr);
+}
+
+void SpeechBubble::update(const Props& props) {
+  const bool controllerChanged = props.controller != _props.controller;
+  const bool textChanged = props.text != _props.text;
+  if (controllerChanged) _detachFromController();
+  _props = props;
+  if (controllerChanged) _attachTo(_props.controller);
+  if (textChanged) {
+    setAccessibleName(_props.text);
+    _startTypewriter();
+  }
+  markNeedsBuild();
+}
+
+QSize SpeechBubble::layout(double maxWidthLimit, double maxHeightLimit) {
+  return measureBubble(_props.text, _props.maxWidth, maxWidthLimit, maxHeightLimit, &_textWidth);
+}
+
+void SpeechBubble::placeBox(const QRect& box) {
+  setGeometry(box.adjusted(-kOverflow, -kOverflow, kOverflow, kOverflow));
+}
+
+QRect SpeechBubble::boxRect() const {
+  return rect().adjusted(kOverflow, kOverflow, -kOverflow, -kOverflow);
+}
+
+QRegion SpeechBubble::hitRegion(QSize boxSize, const std::optional<SpeakerAnchor>& aim) {
+  if (boxSize.isEmpty()) return QRegion();
+  QRegion region(QRect(QPoint(kOverflow, kOverflow), boxSize));
+  if (aim) {
+    const InkBubbleTail tail = aimedTail(bodyOf(boxSize), aim->mouth, aim->headTop);
+    // The tail's ink reaches a little past its triangle: half the stroke, and anti-aliasing.
+    const QRectF reach = QPolygonF({tail.baseStart, tail.tip, tail.baseEnd})
+                             .boundingRect()
+                             .adjusted(-2, -2, 2, 2)
+                             .translated(kOverflow, kOverflow);
+    region += reach.toAlignedRect();
+  }
+  return region;
+}
+
+QString SpeechBubble::shownText() const {
+  return _props.text.left(_boundaries[static_cast<std::size_t>(_revealed)]);
+}
+
+void SpeechBubble::build() {
+  _followAim(SpeechBubbleSlot::aimOf(this));
+  // On its own the bubble sizes itself; in a slot the slot places it.
+  if (!_aim) {
+    const QSize box = layout(_props.maxWidth, QWIDGETSIZE_MAX);
+    resize(box + QSize(2 * kOverflow, 2 * kOverflow));
+  }
+  _updateMask();
+  QWidget::update();
+}
+
+void SpeechBubble::paintEvent(QPaintEvent*) {
+  const QRect box = boxRect();
+  if (box.isEmpty()) return;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.translate(box.topLeft());
+
+  const InkRoundedRect body = bodyOf(box.size());
+  std::optional<InkBubbleTail> tail;
+  if (_aim && _aim->value()) tail = aimedTail(body, _aim->value()->mouth, _aim->value()->headTop);
+  paintInkBubble(painter, inkBubblePath(body, tail), Style::fill());
+
+  const BubbleText words(_props.text, _textWidth, shownText().size());
+  painter.setClipRect(QRectF(QPointF(0, 0), QSizeF(box.size())));
+  words.draw(painter, QPointF(Style::kPaddingX, Style::kPaddingY));
+}
+
+void SpeechBubble::resizeEvent(QResizeEvent* event) {
+  engine::Component::resizeEvent(event);
+  _updateMask();
+}
+
+void SpeechBubble::_updateMask() {
+  const QRegion region =
+      hitRegion(boxRect().size(), _aim ? _aim->value() : std::optional<SpeakerAnchor>());
+  if (region.isEmpty()) {
+    // An empty mask would mean no mask at all: a bubble with no room takes nothing instead.
+    setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    clearMask();
+  } else {
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    if (mask() != region) setMask(region);
+  }
+}
+
+void SpeechBubble::_followAim(SpeechBubbleAim* aim) {
+  if (aim == _aim) return;
+  if (_aim) _aim->removeListener(_aimListener);
+  _aim = aim;
+  _aimListener = 0;
+  if (_aim) {
+    _aimListener = _aim->addListener([this] {
+      _updateMask();
+      QWidget::update();
+    });
+  }
+}
+
+void SpeechBubble::_attachTo(SpeechBubbleController* controller) {
+  _controllerLifetime.reset();
+  if (!controller) return;
+  controller->_attach(this);
+  _controllerLifetime = controller->_lifetime;
+}
+
+void SpeechBubble::_detachFromController() {
+  // A controller that is already gone has nothing to forget.
+  if (_props.controller && !_controllerLifetime.expired()) _props.controller->_detach(this);
+  _controllerLifetime.reset();
+}
+
+void SpeechBubble::_startTypewriter() {
+  _typingTimer.cancel();
+  _autoAdvanceTimer.cancel();
+
+  _boundaries.assign(1, 0);
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, _props.text);
+  for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary()) {
+    _boundaries.push_back(static_cast<int>(at));
+  }
+  _revealed = 0;
+  markNeedsBuild();
+
+  _typingTimer = engine::Timer::periodic(_props.typingInterval, [this] { _onTypingTick(); });
+}
+
+void SpeechBubble::_onTypingTick() {
+  if (_revealed < clusterCount()) {
+    ++_revealed;
+    markNeedsBuild();
+  } else {
+    _typingTimer.cancel();
+    _scheduleAutoAdvance();
+  }
+}
+
+void SpeechBubble::_scheduleAutoAdvance() {
+  _autoAdvanceTimer.cancel();
+  _autoAdvanceTimer = engine::Timer::oneShot(_props.autoAdvanceDelay, [this] {
+    if (!isComplete()) return;
+    // The callback may remove this bubble: nothing of it is touched afterwards.
+    const std::function<void()> onComplete = _props.onComplete;
+    if (onComplete) onComplete();
+  });
+}
+
+void SpeechBubble::_fastForward() {
+  _typingTimer.cancel();
+  _revealed = clusterCount();
+  markNeedsBuild();
+  _scheduleAutoAdvance();
+}
+
+void SpeechBubble::_handleTap() {
+  if (isComplete()) {
+    _autoAdvanceTimer.cancel();
+    const std::function<void()> onComplete = _props.onComplete;
+    if (onComplete) onComplete();
+  } else {
+    _fastForward();
+  }
+}
+
+}  // namespace tuvo

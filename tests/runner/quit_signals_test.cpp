@@ -1,0 +1,113 @@
+#include "runner/quit_signals.h"
+
+#include <gmock/gmock.h>
+#include <signal.h>
+
+#include <QCoreApplication>
+#include <map>
+
+#include "engine/core/app_exit.h"
+#include "engine/core/debug_log.h"
+#include "engine/testing/fake_runtime.h"
+
+using namespace tuvo;
+
+namespace {
+
+// The route with the engine's exit recording what it was asked; the signals are raised in this
+// process, whose handler has written to the route's pipe by the time `raise` returns.
+class QuitSignalRouteTest : public ::testing::Test {
+ protected:
+  // Each test starts from the default dispositions, whatever the test runner inherited.
+  QuitSignalRouteTest() {
+    exit.reset();
+    exit.setQuitter([this](int code) { quits.push_back(code); });
+    struct sigaction defaults {};
+    defaults.sa_handler = SIG_DFL;
+    for (const int signal : kSignals) sigaction(signal, &defaults, &_inherited[signal]);
+  }
+  ~QuitSignalRouteTest() override {
+    exit.reset();
+    for (const int signal : kSignals) sigaction(signal, &_inherited[signal], nullptr);
+  }
+
+  static constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+  // Lets the UI thread read the pipe: a few passes of Qt's event loop, none of which waits.
+  void deliver() {
+    for (int i = 0; i < 10 && quits.empty() && handled == 0; ++i) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+  }
+
+  engine::test::FakeRuntime rt;
+  engine::AppExit& exit = engine::AppExit::instance();
+  std::vector<int> quits;
+  int handled = 0;
+
+ private:
+  std::map<int, struct sigaction> _inherited;
+};
+
+TEST_F(QuitSignalRouteTest, EachQuitSignalReachesAppsQuitHandlerOnTheUiThread) {
+  for (const int signal : kSignals) {
+    SCOPED_TRACE(signal);
+    exit.reset();
+    exit.setQuitter([this](int code) { quits.push_back(code); });
+    quits.clear();
+    handled = 0;
+    bool microtaskRan = false;
+    exit.setOnQuitRequested([&] {
+      ++handled;
+      // What the handler queues runs right after it, as after any task of the loop.
+      engine::scheduleMicrotask([&] {
+        microtaskRan = true;
+        exit.requestQuit(0);
+      });
+    });
+    engine::DebugLogCapture log;
+    QuitSignalRoute route;
+    ASSERT_EQ(raise(signal), 0);
+    EXPECT_EQ(handled, 0) << "nothing runs inside the signal handler";
+    deliver();
+    EXPECT_EQ(handled, 1);
+    EXPECT_TRUE(microtaskRan);
+    EXPECT_EQ(quits, std::vector<int>{0});
+    EXPECT_THAT(log.lines(),
+                ::testing::Contains(::testing::EndsWith(" asks the application to quit")));
+  }
+}
+
+TEST_F(QuitSignalRouteTest, WithoutAQuitHandlerASignalQuitsWithZero) {
+  engine::DebugLogCapture log;
+  QuitSignalRoute route;
+  ASSERT_EQ(raise(SIGTERM), 0);
+  deliver();
+  EXPECT_EQ(quits, std::vector<int>{0});
+}
+
+TEST_F(QuitSignalRouteTest, AHangUpIgnoredAtStartStaysIgnoredAndThePreviousHandlersComeBack) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(sigaction(SIGHUP, &ignore, nullptr), 0);
+  {
+    QuitSignalRoute route;
+    EXPECT_EQ(route.routedSignals(), (std::vector<int>{SIGTERM, SIGINT}));
+    ASSERT_EQ(raise(SIGHUP), 0);
+    deliver();
+    EXPECT_TRUE(quits.empty());
+  }
+  struct sigaction now {};
+  sigaction(SIGTERM, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);
+  sigaction(SIGHUP, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_IGN);
+}
+
+TEST_F(QuitSignalRouteTest, OnlyOneRouteAtATime) {
+  QuitSignalRoute route;
+  EXPECT_THROW(QuitSignalRoute second, engine::StateError);
+  EXPECT_EQ(route.routedSignals().size(), 3u);
+}
+
+}  // namespace
