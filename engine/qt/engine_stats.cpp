@@ -139,12 +139,19 @@ bool EngineStats::eventFilter(QObject* watched, QEvent* event) {
   if (widget->window() != window) return false;
   ++_paintEvents;
   if (widget != _view && _view->isAncestorOf(widget)) _childPainted = true;
-  const QRegion painted =
-      static_cast<QPaintEvent*>(event)->region().translated(widget->mapTo(window, QPoint(0, 0)));
-  const double ratio = window->devicePixelRatioF();
-  _flushedBytes +=
-      std::uint64_t(double(areaOf(painted.subtracted(_updateRegion))) * ratio * ratio * 4.0);
-  _updateRegion += painted;
+  const auto* paint = static_cast<QPaintEvent*>(event);
+  const QPoint offset = widget->mapTo(window, QPoint(0, 0));
+  // Children paint inside what their parent already painted in this update: checking the
+  // bounds first keeps region arithmetic (and its allocations) off the measured cost.
+  const bool inside = _updateRegion.rectCount() == 1 &&
+                      _updateRegion.boundingRect().contains(paint->rect().translated(offset));
+  if (!inside) {
+    const QRegion painted = paint->region().translated(offset);
+    const double ratio = window->devicePixelRatioF();
+    _flushedBytes +=
+        std::uint64_t(double(areaOf(painted.subtracted(_updateRegion))) * ratio * ratio * 4.0);
+    _updateRegion += painted;
+  }
   if (!_updateOpen) {
     // Every paint of one update is delivered within the current event; the update ends when
     // the loop comes back, after the backing store was flushed.
