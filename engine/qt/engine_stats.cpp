@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QAbstractEventDispatcher>
 #include <QBackingStore>
 #include <QCoreApplication>
 #include <QImage>
@@ -72,6 +73,14 @@ EngineStats::EngineStats(QWidget* view, FrameScheduler& scheduler, Sink sink)
       _schedulerLife(scheduler.lifetime()),
       _sink(std::move(sink)) {
   QCoreApplication::instance()->installEventFilter(this);
+  // Every paint of one update happens within one pass of the loop; the update ends, flushed,
+  // when the loop is about to wait again. (A queued call instead would post an event, and
+  // wake the loop, on every repaint it measures.)
+  if (auto* dispatcher = QAbstractEventDispatcher::instance(thread())) {
+    connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+      if (_updateOpen) endUpdate();
+    });
+  }
   connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
     if (_dumpedAtExit) return;
     _dumpedAtExit = true;
@@ -152,12 +161,7 @@ bool EngineStats::eventFilter(QObject* watched, QEvent* event) {
         std::uint64_t(double(areaOf(painted.subtracted(_updateRegion))) * ratio * ratio * 4.0);
     _updateRegion += painted;
   }
-  if (!_updateOpen) {
-    // Every paint of one update is delivered within the current event; the update ends when
-    // the loop comes back, after the backing store was flushed.
-    _updateOpen = true;
-    QMetaObject::invokeMethod(this, &EngineStats::endUpdate, Qt::QueuedConnection);
-  }
+  _updateOpen = true;
   return false;
 }
 

@@ -25,11 +25,11 @@ class ViewController;
 //     paint_events=N flushed_bytes=N          (one line; written on SIGUSR1 and at exit)
 //
 // frames: frames the scheduler produced. ticks: transient frame callbacks it ran (ticker
-// ticks). repaints: backing-store updates of the view's window, one per event dispatch in
-// which any of its widgets painted. flushed_bytes: the area those updates repainted, counted
-// once per update, times 4 bytes per pixel: what the window's backing store sends to X. The
-// first frame is the first update after which the backing store holds a pixel that is not
-// fully transparent (or, in a window without alpha, the first update a child of the view
+// ticks). repaints: backing-store updates of the view's window, one per pass of the event
+// loop in which any of its widgets painted. flushed_bytes: the area those updates repainted,
+// counted once per update, times 4 bytes per pixel: what the window's backing store sends to
+// X. The first frame is the first update after which the backing store holds a pixel that is
+// not fully transparent (or, in a window without alpha, the first update a child of the view
 // painted in). Other windows of the process (the tray menu) are not counted.
 class EngineStats : public QObject {
   Q_OBJECT

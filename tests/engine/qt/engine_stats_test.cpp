@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -48,9 +49,11 @@ struct Scene {
     lines.clear();
   }
 
-  // Delivers the pending updates and the stats' end-of-update calls.
+  // Delivers the pending updates, then ends the pass of the loop as the running loop does
+  // before it waits.
   static void settle() {
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    emit QAbstractEventDispatcher::instance()->aboutToBlock();
   }
 
   QWidget window;
