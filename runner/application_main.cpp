@@ -28,8 +28,9 @@ int applicationMain(int argc, char** argv) {
   const bool testClickThrough = arguments.contains(kTestClickThroughFlag);
 
   engine::ViewController* viewController = nullptr;
-  auto makeController = [&viewController](QWidget* window) {
-    auto controller = std::make_unique<EngineContentController>(window);
+  // The click-through test plays App's part on the overlay channel itself, so App stays out.
+  auto makeController = [&viewController, testClickThrough](QWidget* window) {
+    auto controller = std::make_unique<EngineContentController>(window, !testClickThrough);
     viewController = &controller->viewController();
     return controller;
   };

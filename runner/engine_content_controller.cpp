@@ -8,8 +8,10 @@
 
 namespace tuvo {
 
-EngineContentController::EngineContentController(QWidget* window)
-    : _controller(std::make_unique<engine::ViewController>(window)) {}
+EngineContentController::EngineContentController(QWidget* window, bool loadApp)
+    : _controller(std::make_unique<engine::ViewController>(
+          window, engine::ViewController::Options{
+                      .appLibraryPath = {}, .loop = nullptr, .loadApp = loadApp})) {}
 
 void EngineContentController::setBackgroundColor(const QColor& color) {
   QPalette palette = _controller->palette();

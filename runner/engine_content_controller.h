@@ -11,7 +11,8 @@ namespace tuvo {
 // (a child of the host window) and deletes it first when it goes away.
 class EngineContentController : public ContentController {
  public:
-  explicit EngineContentController(QWidget* window);
+  // `loadApp` false starts the engine without App (end-to-end tests of the host alone).
+  explicit EngineContentController(QWidget* window, bool loadApp = true);
 
   QWidget* view() override { return _controller.get(); }
   void setBackgroundColor(const QColor& color) override;

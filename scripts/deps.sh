@@ -4,9 +4,9 @@ set -euo pipefail
 
 PACKAGES=(
   cmake ninja-build g++ clang libclang-rt-14-dev clang-format git pkg-config
-  qt6-base-dev libgl-dev libgtest-dev libgmock-dev
+  qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev libxext-dev libxi-dev libxtst-dev
-  fonts-comic-neue
+  fonts-comic-neue faketime
   xvfb openbox xcompmgr trayer hsetroot xdotool x11-utils x11-xserver-utils imagemagick
   dbus-daemon dbus-session-bus-common
 )

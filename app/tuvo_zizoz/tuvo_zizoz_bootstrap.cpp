@@ -1,6 +1,7 @@
 #include "app/tuvo_zizoz/tuvo_zizoz_bootstrap.h"
 
 #include <QString>
+#include <cmath>
 
 #include "engine/platform/preference_store.h"
 
@@ -26,13 +27,22 @@ CharacterVariant TuvoZizozBootstrap::_readVariant(const engine::PreferenceStore&
   return characterVariantAt(*stored).value_or(CharacterVariant::defaultt);
 }
 
+std::optional<double> TuvoZizozBootstrap::_readCoordinate(const engine::PreferenceStore& store,
+                                                          const char* key) {
+  const std::optional<double> stored = store.getDouble(key);
+  if (!stored || !std::isfinite(*stored) || std::abs(*stored) > kMaxStoredCoordinate) {
+    return std::nullopt;
+  }
+  return stored;
+}
+
 engine::Future<TuvoZizozState> TuvoZizozBootstrap::init() {
   const std::shared_ptr<engine::PreferenceStore> store = co_await engine::obtainPreferenceStore();
   const TuvoCharacterType characterType = _readCharacter(*store);
   const CharacterVariant variant = _readVariant(*store);
   std::optional<std::string> playerName = store->getString(kPlayerNameKey);
-  const std::optional<double> windowX = store->getDouble(kWindowXKey);
-  const std::optional<double> windowY = store->getDouble(kWindowYKey);
+  const std::optional<double> windowX = _readCoordinate(*store, kWindowXKey);
+  const std::optional<double> windowY = _readCoordinate(*store, kWindowYKey);
   co_return TuvoZizozState(characterType, variant, std::move(playerName), windowX, windowY);
 }
 

@@ -24,6 +24,9 @@ class TuvoZizozBootstrap {
   static constexpr const char* kWindowYKey = "companion_window_y";
   // Written by an earlier version of the format; removed on every save, never read.
   static constexpr const char* kLegacyCharacterIndexKey = "companion_character_index";
+  // A stored coordinate further than this from the origin (logical pixels) cannot be a place
+  // on any desktop: it reads as absent, as does one that is not a finite number.
+  static constexpr double kMaxStoredCoordinate = 1'000'000.0;
 
   // The state as stored; an empty store gives mirul in the default costume, no name and no
   // window position.
@@ -39,6 +42,8 @@ class TuvoZizozBootstrap {
  private:
   static TuvoCharacterType _readCharacter(const engine::PreferenceStore& store);
   static CharacterVariant _readVariant(const engine::PreferenceStore& store);
+  static std::optional<double> _readCoordinate(const engine::PreferenceStore& store,
+                                               const char* key);
 };
 
 }  // namespace tuvo

@@ -1,5 +1,7 @@
 #include "engine/platform/standard_codec.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 
@@ -226,6 +228,9 @@ class Reader {
         enter(depth, start);
         const std::size_t n = size("a map");
         EncodableMap map;
+        // Room for them all at once; every entry takes at least two bytes (a key size and a
+        // type byte), so a forged count reserves no more than the message could hold.
+        map.reserve(std::min(n, remaining() / 2));
         for (std::size_t i = 0; i < n; ++i) {
           const std::size_t keyAt = _pos;
           std::string key = text("a map key");

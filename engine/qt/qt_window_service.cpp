@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/debug_log.h"
@@ -31,6 +32,18 @@ Future<T> answer(Body body) {
 
 QSize toQSize(Size s) {
   return QSize(static_cast<int>(std::lround(s.width)), static_cast<int>(std::lround(s.height)));
+}
+
+// X11 places a window at signed 16-bit device-pixel coordinates: further out, a position wraps
+// round to the other side of the desktop (and before that, the int Qt takes would wrap too).
+constexpr double kMaxDevicePixelCoordinate = 32767;
+
+// The whole logical pixel nearest to `coordinate` that X11 can address at `ratio` device pixels
+// per logical pixel: a position beyond that stays beyond every screen on the same side, where
+// the caller can still see it is off screen.
+int addressable(double coordinate, double ratio) {
+  const double limit = std::floor(kMaxDevicePixelCoordinate / std::max(ratio, 1.0));
+  return static_cast<int>(std::lround(std::clamp(coordinate, -limit, limit)));
 }
 
 }  // namespace
@@ -284,14 +297,24 @@ Future<Point> QtWindowService::getPosition() {
 
 void QtWindowService::moveTo(Point position) {
   QWidget& w = window();
+  const double ratio = w.devicePixelRatioF();
+  const QPoint target(addressable(position.x, ratio), addressable(position.y, ratio));
   // Kept with its fractions: the window sits on whole pixels, but reads give back what was
-  // asked for, so small steps add up.
-  _requestedPosition = position;
-  w.move(static_cast<int>(std::lround(position.x)), static_cast<int>(std::lround(position.y)));
+  // asked for, so small steps add up. A position out of reach reads back as where the window
+  // went instead.
+  const bool reached =
+      std::abs(position.x - target.x()) <= 0.5 && std::abs(position.y - target.y()) <= 0.5;
+  _requestedPosition = reached ? std::optional<Point>(position) : std::nullopt;
+  w.move(target);
 }
 
 Future<void> QtWindowService::setPosition(Point position) {
-  return answer<void>([this, position] { moveTo(position); });
+  return answer<void>([this, position] {
+    if (!std::isfinite(position.x) || !std::isfinite(position.y)) {
+      throw ArgumentError("Window position is not finite: " + toString(position));
+    }
+    moveTo(position);
+  });
 }
 
 Future<void> QtWindowService::center() {

@@ -15,9 +15,12 @@ namespace engine {
 // The window service over the host's top-level QWidget on X11. The host creates it with its
 // window and registers it under kWindowServiceName.
 //
-// Every request is carried out at once on the UI thread. The window-manager hints that Qt does
-// not keep (left out of the task bar, on every desktop) are set again each time the window is
-// shown, because the window manager drops them when the window is hidden.
+// Every request is carried out at once on the UI thread. A position that is not finite is
+// refused with an ArgumentError; one beyond what X11 can address (about ±32,767 device pixels)
+// puts the window at that limit on the same side, and reads give back where it went. The
+// window-manager hints that Qt does not keep (left out of the task bar, on every desktop) are set
+// again each time the window is shown, because the window manager drops them when the window is
+// hidden.
 class QtWindowService : public QObject, public WindowService {
   Q_OBJECT
  public:

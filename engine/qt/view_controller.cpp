@@ -58,6 +58,7 @@ ViewController::ViewController(QWidget* window, Options options) : QWidget(windo
   _context.window = window;
   _context.plugins = &PluginRegistry::instance();
 
+  if (!options.loadApp) return;
   startApp(options.appLibraryPath.empty() ? executableDirectory() + "/" + kAppLibraryName
                                           : options.appLibraryPath);
 }

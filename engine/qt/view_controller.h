@@ -39,6 +39,8 @@ class ViewController : public QWidget {
     std::string appLibraryPath;
     // Tests pass their fake loop; nullptr makes the controller own a QtEventLoop.
     EventLoop* loop = nullptr;
+    // False: start the engine without App (the host's end-to-end tests play App's part).
+    bool loadApp = true;
   };
 
   explicit ViewController(QWidget* window, Options options);

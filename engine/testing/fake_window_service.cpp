@@ -1,5 +1,7 @@
 #include "engine/testing/fake_window_service.h"
 
+#include <cmath>
+
 namespace engine::test {
 namespace {
 const char* yesNo(bool v) {
@@ -107,6 +109,10 @@ Future<Point> FakeWindowService::getPosition() {
 }
 
 Future<void> FakeWindowService::setPosition(Point p) {
+  if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+    calls.push_back("setPosition" + toString(p));
+    return Future<void>::error(ArgumentError("Window position is not finite: " + toString(p)));
+  }
   return record<void>("setPosition" + toString(p), [this, p] { position = p; });
 }
 

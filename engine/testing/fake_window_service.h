@@ -6,7 +6,8 @@
 namespace engine::test {
 
 // A window on no screen. Records every request (e.g. "setPosition(120, 40)") and keeps the
-// window's state so that later reads see earlier writes.
+// window's state so that later reads see earlier writes. Like the real one, it refuses a
+// position that is not finite with an ArgumentError (the call is still recorded).
 class FakeWindowService : public WindowService, public FakeCallLog {
  public:
   Point position{0, 0};

@@ -4,17 +4,29 @@
 
 #include "app/core/animations/sprite_clip.h"
 #include "app/models/tuvo_character.h"
+#include "app/widgets/characters/tuvo_character_component.h"
 #include "app/widgets/characters/tuvo_spec.h"
 
 namespace tuvo {
 
-class FlowMachine;  // app/core/animations/flow_machine.h, part of App
-
-// Dravit, the eager bookish sea-dragon: the clip table and the four costume sheets.
-// All of it is created at first use and shared for the life of the process; the four
-// sheet records carry the one clip table, so the sheets share one frame layout.
-class DravitWidget {
+// Dravit, the eager bookish sea-dragon, as a view component: wears the costume's sheet and
+// runs its own machine for the requested flow type.
+//
+// The static data (the clip table and the four costume sheets) is created at first use and
+// shared for the life of the process; the four sheet records carry the one clip table, so
+// the sheets share one frame layout. It is plain data, also used by the sprite generator.
+class DravitWidget : public TuvoCharacterComponent {
  public:
+  struct Props : TuvoCharacterProps {
+    CharacterVariant variant = CharacterVariant::defaultt;  // the costume
+  };
+  using QWidget::update;
+
+  DravitWidget(const Props& props, QWidget* parent);
+  ~DravitWidget() override;
+  // A new machine only for a new flow type or revision; the costume is fixed per component.
+  void update(const Props& props);
+
   static const ClipTableRef& clips();
 
   static const TuvoSpec& spec();  // Default costume, and any costume not Dravit's
@@ -40,6 +52,10 @@ class DravitWidget {
   // Also Fennu's walking-left and running machines.
   static FlowMachine createWalkingLeftFlow();
   static FlowMachine createRunningFlow();
+
+ private:
+  static FlowMachine _makeFlowFor(TuvoFlowType flowType,
+                                  const std::function<void()>& onWalkRequested);
 };
 
 }  // namespace tuvo

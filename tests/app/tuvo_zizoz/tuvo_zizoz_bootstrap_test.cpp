@@ -1,5 +1,7 @@
 #include "app/tuvo_zizoz/tuvo_zizoz_bootstrap.h"
 
+#include <limits>
+
 #include "tests/app/tuvo_zizoz/shell_fixture.h"
 
 using namespace engine;
@@ -79,6 +81,39 @@ TEST_F(TuvoZizozBootstrapTest, TheNameIsReadAsStoredAndOneCoordinateAloneIsKept)
   EXPECT_EQ(state.playerName(), "  Ada ");
   EXPECT_EQ(state.windowX(), 120.5);
   EXPECT_EQ(state.windowY(), std::nullopt);
+}
+
+TEST_F(TuvoZizozBootstrapTest, AStoredCoordinateThatIsNotFiniteOrBeyondAMillionReadsAsAbsent) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  const std::pair<Value, std::optional<double>> cases[] = {
+      {-80.5, -80.5},
+      {1'000'000.0, 1'000'000.0},
+      {-1'000'000.0, -1'000'000.0},
+      {1'000'000.5, std::nullopt},
+      {-1'000'001.0, std::nullopt},
+      {3e9, std::nullopt},
+      {1e308, std::nullopt},
+      {-1e308, std::nullopt},
+      {inf, std::nullopt},
+      {-inf, std::nullopt},
+      {std::numeric_limits<double>::quiet_NaN(), std::nullopt},
+      {std::string("12"), std::nullopt},
+  };
+  for (const auto& [stored, expected] : cases) {
+    // Each coordinate is judged on its own: a sound one next to a bad one is kept.
+    store->values[TuvoZizozBootstrap::kWindowXKey] = stored;
+    store->values[TuvoZizozBootstrap::kWindowYKey] = 40.0;
+    TuvoZizozState state = load();
+    EXPECT_EQ(state.windowX(), expected)
+        << std::visit([](auto v) { return ::testing::PrintToString(v); }, stored);
+    EXPECT_EQ(state.windowY(), 40.0);
+    store->values[TuvoZizozBootstrap::kWindowXKey] = 40.0;
+    store->values[TuvoZizozBootstrap::kWindowYKey] = stored;
+    state = load();
+    EXPECT_EQ(state.windowX(), 40.0);
+    EXPECT_EQ(state.windowY(), expected)
+        << std::visit([](auto v) { return ::testing::PrintToString(v); }, stored);
+  }
 }
 
 TEST_F(TuvoZizozBootstrapTest, ASaveWritesEveryKeyInOrderAndRemovesTheOldIndexKey) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 #include "engine/core/errors.h"
@@ -248,6 +249,42 @@ TEST(EncodableMap, KeepsInsertionOrderThroughEncodingAndKeepsTheFirstOfARepeated
   EXPECT_EQ(rect,
             (EncodableMap{{"height", 147.0}, {"width", 98.0}, {"top", 153.0}, {"left", 101.0}}));
   EXPECT_NE(rect, (EncodableMap{{"left", 101.0}}));
+}
+
+TEST(EncodableMap, ALargeMapRoundTripsWithItsKeysInOrderAndFindsEveryKeyAfterAnErase) {
+  // Keys in no sorted order, so a map that sorted them would show it.
+  constexpr std::int64_t kKeys = 30'000;
+  EncodableMap map;
+  std::vector<std::string> keys;
+  for (std::int64_t i = 0; i < kKeys; ++i) {
+    keys.push_back("k" + std::to_string((i * 7919) % kKeys));
+    ASSERT_TRUE(map.emplace(keys.back(), i).second);
+  }
+  ASSERT_FALSE(map.emplace(keys[123], -1).second);
+
+  const EncodableValue decoded = StandardCodec::decode(StandardCodec::encode(map));
+  const auto& back = decoded.as<EncodableMap>();
+  ASSERT_EQ(back.size(), keys.size());
+  std::size_t i = 0;
+  for (const auto& [key, value] : back) {
+    ASSERT_EQ(key, keys[i]) << i;
+    ASSERT_EQ(value, EncodableValue(std::int64_t(i))) << key;
+    ++i;
+  }
+  EXPECT_EQ(back, map);
+
+  // Erasing moves the later entries up; look-up and order follow.
+  EncodableMap erased = back;
+  EXPECT_EQ(erased.erase(keys[100]), 1u);
+  EXPECT_EQ(erased.erase(keys[100]), 0u);
+  EXPECT_FALSE(erased.contains(keys[100]));
+  EXPECT_EQ(erased.at(keys[101]), EncodableValue(std::int64_t(101)));
+  EXPECT_EQ(erased.at(keys.back()), EncodableValue(kKeys - 1));
+  EXPECT_EQ(std::next(erased.begin(), 100)->first, keys[101]);
+  erased[keys[100]] = "again";
+  EXPECT_EQ(std::next(erased.begin(), kKeys - 1)->first, keys[100]);
+  EXPECT_EQ(erased.at(keys[100]), EncodableValue("again"));
+  EXPECT_NE(erased, back);
 }
 
 }  // namespace

@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <limits>
 
+#include "engine/core/debug_log.h"
 #include "engine/qt/qt_preference_store.h"
 #include "engine/testing/fake_runtime.h"
 
@@ -110,6 +118,254 @@ TEST_F(QtPreferenceStoreTest, AFailedWriteIsReportedAndLeavesTheStoredValuesAsTh
   ASSERT_TRUE(QFile::remove(blocker));
   EXPECT_FALSE(store.setString("name", "Bea").isFailed());
   EXPECT_EQ(QtPreferenceStore(blocker + "/preferences.conf").getString("name"), "Bea");
+}
+
+// What a hostile preference path holds, and how the store must take it.
+struct HostileFile {
+  const char* name;
+  // Puts the hostile thing at `path` (the folder exists); `dir` is a scratch folder.
+  std::function<void(const QString& path, const QString& dir)> plant;
+  // The one log line, with "{path}" for the store's path; empty for none.
+  std::string logLine;
+  enum class Outcome { savedAsUsual, keptAside, inMemory } outcome;
+  // The store's first reads: "none", a text, or a number as %g prints it.
+  std::string characterType;
+  std::string windowX;
+  std::string windowY;
+};
+
+void PrintTo(const HostileFile& c, std::ostream* os) {
+  *os << c.name;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return "(unreadable)";
+  return file.readAll();
+}
+
+void makeFifo(const QString& path) {
+  ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0) << std::strerror(errno);
+}
+
+void makeSocket(const QString& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray native = QFile::encodeName(path);
+  ASSERT_LT(std::size_t(native.size()), sizeof address.sun_path);
+  std::memcpy(address.sun_path, native.constData(), std::size_t(native.size()));
+  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ::close(fd);  // the socket file stays
+}
+
+void makeSymlink(const QString& target, const QString& path) {
+  ASSERT_TRUE(QFile::link(target, path));
+}
+
+// The file type at `path`, without following a link; 0 when nothing is there.
+mode_t typeAt(const QString& path) {
+  struct stat info {};
+  if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return 0;
+  return info.st_mode & S_IFMT;
+}
+
+std::string describe(const std::optional<std::string>& v) {
+  return v ? *v : "none";
+}
+
+std::string describe(const std::optional<double>& v) {
+  if (!v) return "none";
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", *v);
+  return text;
+}
+
+// A store that blocks (in `open` on a FIFO, say) ends the test run instead of hanging it.
+class HangGuard {
+ public:
+  HangGuard() { ::alarm(60); }
+  ~HangGuard() { ::alarm(0); }
+};
+
+const QByteArray kValidFile = "[General]\ncompanion_character_type=string:dravit\n";
+const QByteArray kSyntaxError = "[General\ncompanion_character_type=string:dravit\n";
+const QByteArray kGarbage("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\xff[\xfe\xfd=\x80", 24);
+
+class HostilePreferenceFile : public QtPreferenceStoreTest,
+                              public ::testing::WithParamInterface<HostileFile> {};
+
+TEST_P(HostilePreferenceFile, StartUpReturnsLogsOnceLosesNothingAndLaterWritesReadBack) {
+  const HostileFile& c = GetParam();
+  const QString path = QtPreferenceStore::defaultFilePath();
+  const QString scratch = configDir() + "/scratch";
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+  ASSERT_TRUE(QDir().mkpath(scratch));
+  c.plant(path, scratch);
+  const mode_t plantedType = typeAt(path);
+  const QByteArray plantedBytes = plantedType == S_IFREG ? readFile(path) : QByteArray();
+  const QString aside = path + ".corrupt-20260615-120000";  // the fake clock's local time
+
+  HangGuard guard;
+  DebugLogCapture log;
+  std::optional<QtPreferenceStore> store;
+  store.emplace();
+  EXPECT_EQ(describe(store->getString("companion_character_type")), c.characterType);
+  EXPECT_EQ(describe(store->getDouble("companion_window_x")), c.windowX);
+  EXPECT_EQ(describe(store->getDouble("companion_window_y")), c.windowY);
+
+  ASSERT_FALSE(store->setString("companion_character_type", "fennu").isFailed());
+  ASSERT_FALSE(store->setDouble("companion_window_x", 42.5).isFailed());
+  ASSERT_FALSE(store->remove("companion_window_y").isFailed());
+  EXPECT_EQ(store->getString("companion_character_type"), "fennu");
+  EXPECT_EQ(store->getDouble("companion_window_x"), 42.5);
+  EXPECT_FALSE(store->containsKey("companion_window_y"));
+
+  std::vector<std::string> expectedLog;
+  if (!c.logLine.empty()) {
+    std::string line = c.logLine;
+    for (auto at = line.find("{path}"); at != std::string::npos; at = line.find("{path}")) {
+      line.replace(at, 6, path.toStdString());
+    }
+    expectedLog.push_back(line);
+  }
+  EXPECT_EQ(log.lines(), expectedLog);  // one line at start-up, none per write
+
+  EXPECT_EQ(QFile::exists(aside), c.outcome == HostileFile::Outcome::keptAside);
+  switch (c.outcome) {
+    case HostileFile::Outcome::keptAside:
+      EXPECT_EQ(readFile(aside), plantedBytes);
+      [[fallthrough]];
+    case HostileFile::Outcome::savedAsUsual: {
+      store.reset();
+      log.clear();
+      QtPreferenceStore reopened;
+      EXPECT_EQ(reopened.getString("companion_character_type"), "fennu");
+      EXPECT_EQ(reopened.getDouble("companion_window_x"), 42.5);
+      EXPECT_FALSE(reopened.containsKey("companion_window_y"));
+      EXPECT_EQ(log.lines(), std::vector<std::string>{});
+      break;
+    }
+    case HostileFile::Outcome::inMemory:
+      // The path was never opened or replaced.
+      EXPECT_EQ(typeAt(path), plantedType);
+      if (plantedType == S_IFREG) {
+        EXPECT_EQ(readFile(path), plantedBytes);
+      }
+      break;
+  }
+}
+
+using Outcome = HostileFile::Outcome;
+const char* const kNotSaved = "Preferences are kept in memory only and not saved: {path} ";
+const char* const kCorrupt =
+    "Preference file {path} could not be parsed; kept it as {path}.corrupt-20260615-120000 and "
+    "started with empty preferences";
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryKind, HostilePreferenceFile,
+    ::testing::Values(
+        HostileFile{"fifo", [](const QString& p, const QString&) { makeFifo(p); },
+                    std::string(kNotSaved) + "is a FIFO, not a regular file", Outcome::inMemory,
+                    "none", "none", "none"},
+        HostileFile{"symlinkToFifo",
+                    [](const QString& p, const QString& dir) {
+                      makeFifo(dir + "/pipe");
+                      makeSymlink(dir + "/pipe", p);
+                    },
+                    std::string(kNotSaved) + "is a symbolic link to a FIFO, not a regular file",
+                    Outcome::inMemory, "none", "none", "none"},
+        HostileFile{
+            "symlinkToDevice",
+            [](const QString& p, const QString&) { makeSymlink("/dev/zero", p); },
+            std::string(kNotSaved) + "is a symbolic link to a character device, not a regular file",
+            Outcome::inMemory, "none", "none", "none"},
+        HostileFile{"socket", [](const QString& p, const QString&) { makeSocket(p); },
+                    std::string(kNotSaved) + "is a socket, not a regular file", Outcome::inMemory,
+                    "none", "none", "none"},
+        HostileFile{"directory", [](const QString& p, const QString&) { QDir().mkpath(p); },
+                    std::string(kNotSaved) + "is a directory, not a regular file",
+                    Outcome::inMemory, "none", "none", "none"},
+        HostileFile{"fifoAtTheLockPath",
+                    [](const QString& p, const QString&) {
+                      writeFile(p, kValidFile);
+                      makeFifo(p + ".lock");
+                    },
+                    std::string(kNotSaved).replace(std::string(kNotSaved).find("{path}"), 6,
+                                                   "{path}.lock") +
+                        "is a FIFO, not a regular file",
+                    Outcome::inMemory, "dravit", "none", "none"},
+        HostileFile{"syntaxError",
+                    [](const QString& p, const QString&) { writeFile(p, kSyntaxError); }, kCorrupt,
+                    Outcome::keptAside, "none", "none", "none"},
+        HostileFile{"garbageBytes",
+                    [](const QString& p, const QString&) { writeFile(p, kGarbage); }, kCorrupt,
+                    Outcome::keptAside, "none", "none", "none"},
+        HostileFile{"wrongTypeTags",
+                    [](const QString& p, const QString&) {
+                      writeFile(p,
+                                "[General]\ncompanion_character_type=int:5\n"
+                                "companion_window_x=string:10\ncompanion_window_y=12\n");
+                    },
+                    "", Outcome::savedAsUsual, "none", "none", "none"},
+        // The store answers what the file says; the companion state decides what is sensible.
+        HostileFile{"nanAndInfinity",
+                    [](const QString& p, const QString&) {
+                      writeFile(p,
+                                "[General]\ncompanion_window_x=double:nan\n"
+                                "companion_window_y=double:-inf\n");
+                    },
+                    "", Outcome::savedAsUsual, "none", "nan", "-inf"},
+        HostileFile{"hugeAndOverflowingNumbers",
+                    [](const QString& p, const QString&) {
+                      writeFile(p,
+                                "[General]\ncompanion_window_x=double:1e308\n"
+                                "companion_window_y=double:-1e999\n");
+                    },
+                    "", Outcome::savedAsUsual, "none", "1e+308", "none"}),
+    [](const ::testing::TestParamInfo<HostileFile>& info) { return std::string(info.param.name); });
+
+TEST_F(QtPreferenceStoreTest, ACorruptFileIsKeptAsideUnderANameNotYetTaken) {
+  const QString path = QtPreferenceStore::defaultFilePath();
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+  const QString taken = path + ".corrupt-20260615-120000";
+  writeFile(taken, "earlier");
+  writeFile(path, kSyntaxError);
+  DebugLogCapture log;
+  QtPreferenceStore store;
+  EXPECT_EQ(readFile(taken), "earlier");
+  EXPECT_EQ(readFile(taken + "-2"), kSyntaxError);
+  EXPECT_EQ(log.lines(), std::vector<std::string>{("Preference file " + path +
+                                                   " could not be parsed; kept it as " + taken +
+                                                   "-2 and started with empty preferences")
+                                                      .toStdString()});
+}
+
+TEST_F(QtPreferenceStoreTest, APathThatTurnsIntoAFifoWhileRunningKeepsTheValuesInMemory) {
+  const QString path = QtPreferenceStore::defaultFilePath();
+  QtPreferenceStore store;
+  ASSERT_FALSE(store.setString("name", "Ada").isFailed());
+  ASSERT_TRUE(QFile::remove(path));
+  makeFifo(path);
+  DebugLogCapture log;
+  {
+    HangGuard guard;
+    ASSERT_FALSE(store.setInt("count", 3).isFailed());
+  }
+  EXPECT_EQ(store.getString("name"), "Ada");
+  EXPECT_EQ(store.getInt("count"), 3);
+  EXPECT_EQ(log.lines(),
+            std::vector<std::string>{"Preferences are kept in memory only and not "
+                                     "saved: " +
+                                     path.toStdString() + " is a FIFO, not a regular file"});
+  EXPECT_EQ(typeAt(path), mode_t(S_IFIFO));
 }
 
 TEST_F(QtPreferenceStoreTest, AnEmptyKeyIsRefused) {

@@ -1,0 +1,54 @@
+#include "app/core/widgets/theme.h"
+
+#include <QResizeEvent>
+
+namespace tuvo {
+
+ColorScheme ColorScheme::standard() {
+  ColorScheme scheme;
+  scheme.primary = QColor::fromRgba(0xFF6200EE);
+  scheme.onPrimary = QColor::fromRgba(0xFFFFFFFF);
+  scheme.secondary = QColor::fromRgba(0xFF03DAC6);
+  scheme.onSecondary = QColor::fromRgba(0xFF000000);
+  scheme.error = QColor::fromRgba(0xFFB00020);
+  scheme.onError = QColor::fromRgba(0xFFFFFFFF);
+  scheme.surface = QColor::fromRgba(0x00000000);
+  scheme.onSurface = QColor::fromRgba(0xFF000000);
+  scheme.background = QColor::fromRgba(0xFFFFFFFF);
+  scheme.onBackground = QColor::fromRgba(0xFF000000);
+  return scheme;
+}
+
+const Theme& Theme::of(const QWidget* widget) {
+  static const Theme standard;
+  const auto* scope = engine::findAncestor<ThemeScope>(widget);
+  return scope ? scope->theme() : standard;
+}
+
+ThemeScope::ThemeScope(const Props& props, QWidget* parent)
+    : engine::Component(parent), _props(props) {
+  markNeedsBuild();
+}
+
+void ThemeScope::update(const Props& props) {
+  if (props.theme == _props.theme) return;
+  _props = props;
+  markNeedsBuild();
+}
+
+// The views below read the theme when they paint or build: repaint them all.
+void ThemeScope::build() {
+  for (QWidget* child : findChildren<QWidget*>()) {
+    if (auto* component = dynamic_cast<engine::Component*>(child)) component->markNeedsBuild();
+  }
+  QWidget::update();
+}
+
+void ThemeScope::resizeEvent(QResizeEvent* event) {
+  for (QObject* child : children()) {
+    if (auto* w = qobject_cast<QWidget*>(child)) w->setGeometry(rect());
+  }
+  engine::Component::resizeEvent(event);
+}
+
+}  // namespace tuvo

@@ -1,0 +1,63 @@
+#include "app/tuvo_zizoz/main.h"
+
+#include <QEvent>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include "app/tuvo_zizoz/tuvo_zizoz_app.h"
+#include "app/tuvo_zizoz/tuvo_zizoz_bootstrap.h"
+#include "app/tuvo_zizoz/tuvo_zizoz_window.h"
+#include "engine/core/errors.h"
+#include "engine/core/event_loop.h"
+#include "engine/core/frame_scheduler.h"
+#include "engine/platform/binary_messenger.h"
+
+namespace tuvo {
+namespace {
+
+// The platform services are called before any view exists: the loop, the frame scheduler and
+// the messenger must be there already.
+void ensureBindings() {
+  if (!engine::EventLoop::hasCurrent() || !engine::FrameScheduler::hasCurrent() ||
+      !engine::BinaryMessenger::hasCurrent()) {
+    throw engine::StateError("The engine's runtime is not running: App cannot start");
+  }
+}
+
+// Keeps the root view the size of the view it fills.
+class FillParent : public QObject {
+ public:
+  FillParent(QWidget* child, QWidget* parent) : QObject(child), _child(child) {
+    parent->installEventFilter(this);
+    child->setGeometry(parent->rect());
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize && _child && watched == _child->parentWidget()) {
+      _child->setGeometry(_child->parentWidget()->rect());
+    }
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> _child;
+};
+
+}  // namespace
+
+engine::Future<TuvoZizozApp*> tuvoZizozMain(QWidget* view) {
+  ensureBindings();
+  if (!view) throw engine::ArgumentError("App needs the engine's view to show itself in");
+  QPointer<QWidget> target = view;
+  const TuvoZizozState state = co_await TuvoZizozBootstrap::init();
+  co_await initTuvoZizozWindow(state.windowX(), state.windowY());
+  if (!target) throw engine::StateError("The engine's view went away while App was starting");
+  auto* app = new TuvoZizozApp({state}, target);  // owned by the view
+  new FillParent(app, target);
+  app->show();
+  co_return app;
+}
+
+}  // namespace tuvo

@@ -1,0 +1,200 @@
+#pragma once
+
+#include <QPointer>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/tuvo_zizoz/tuvo_zizoz_character_layer.h"
+#include "app/tuvo_zizoz/tuvo_zizoz_dialogue_helper.h"
+#include "app/tuvo_zizoz/tuvo_zizoz_state.h"
+#include "app/tuvo_zizoz/tuvo_zizoz_tray_controller.h"
+#include "app/tuvo_zizoz/tuvo_zizoz_walk_controller.h"
+#include "app/tuvo_zizoz/tuvo_zizoz_window.h"
+#include "app/widgets/dialogue/dialogue_pools.h"
+#include "app/widgets/dialogue/dialogue_sequence_controller.h"
+#include "app/widgets/dialogue/speech_bubble.h"
+#include "app/widgets/dialogue/speech_bubble_slot.h"
+#include "engine/core/clock.h"
+#include "engine/core/timer.h"
+#include "engine/platform/geometry.h"
+#include "engine/platform/tray_service.h"
+#include "engine/platform/window_service.h"
+#include "engine/widgets/component.h"
+#include "engine/widgets/gestures.h"
+#include "engine/widgets/keyed_child.h"
+#include "engine/widgets/ticker_mode_scope.h"
+
+namespace tuvo {
+
+// The companion's only screen and the hub of the shell. It fills the 300 × 300 window, shows the
+// character at the bottom and the speech bubble above it, takes the mouse (press, drag, tap on
+// the character), and ties the rest together: it owns the dialogue, the bubble's controller, the
+// tray menu and the walk; it listens to the window, the tray icon, the dialogue and the time of
+// day; it keeps the window on the screen, saves the companion state, and carries out hide, show,
+// character change and quit.
+//
+// Everything runs on the UI thread; the asynchronous operations interleave at their waits and
+// never touch the screen after it has gone.
+class OverlayScreen : public engine::Component {
+ public:
+  struct Props {
+    TuvoZizozState state;
+    // Hands a derived state to the root view, which rebuilds the screen with it.
+    std::function<void(const TuvoZizozState&)> onStateChanged;
+  };
+  using QWidget::update;
+
+  // The character's box (140 × 210, bottom centre) and its tap area, the only part of the
+  // window that takes clicks; in window pixels.
+  static constexpr engine::Rect kCharacterRect{80, 90, 220, 300};
+  static constexpr engine::Rect kInteractiveRect{101, 153, 199, 300};
+  static constexpr double kCharacterHeight = 210;
+  static constexpr engine::Duration kRestCheckInterval = std::chrono::seconds(60);
+  static constexpr engine::Duration kEdgeCheckDelay = std::chrono::milliseconds(200);
+  // Taps this soon after a dialogue ended are the user still clicking the bubble away.
+  static constexpr std::chrono::milliseconds kTapGuard{100};
+  // A due rest-pose change waits this long for a natural moment, then is made anyway.
+  static constexpr std::chrono::seconds kPoseChangeGrace{120};
+  // Kept free between the bubble and the screen's edge.
+  static constexpr double kBubbleEdgeMargin = 8;
+  static constexpr engine::Duration kTypingInterval = std::chrono::milliseconds(12);
+  static constexpr engine::Duration kAutoAdvanceDelay = std::chrono::seconds(4);
+  static constexpr int kQuitExitCode = 0;
+
+  // Starts the screen: the tray menu and the walk, the window and tray listeners, close
+  // interception, the dialogue and time-of-day listeners and the 60-second rest check; after
+  // the first frame the intro line, click-through and the first keep-on-screen check.
+  OverlayScreen(const Props& props, QWidget* parent);
+  // Stops listening, cancels the timers, ends the walk without its callback and saves.
+  ~OverlayScreen() override;
+  OverlayScreen(const OverlayScreen&) = delete;
+  OverlayScreen& operator=(const OverlayScreen&) = delete;
+
+  void update(const Props& props);
+
+  // --- Tray menu actions ---
+  engine::Future<void> _showWindow();
+  engine::Future<void> _hideWindow();
+  engine::Future<void> _selectCharacter(TuvoCharacterType type);
+  // Saves, takes the icon off the tray and ends the process with exit code 0.
+  engine::Future<void> _quit();
+
+  // --- Character layer callbacks ---
+  void _handleTuvoTap();
+  void _handleWalkRequested();
+  void _onPlainPoseEnded();
+
+  // --- Rest poses ---
+  // The rest pose wanted now; forgets the night-wake times once the night is over or the
+  // character has gone back to sleep.
+  TuvoFlowType _restPose();
+  // The rest class shown differs from the one wanted.
+  bool _poseChangeDue();
+  // Makes a due rest-pose change at a natural moment, or once it has been due for 120 s; not
+  // while a line shows or a walk runs.
+  void _settle(bool naturalMoment = false);
+
+  // --- Dialogue ---
+  void _onDialogueEnded();
+  void _playIntroDialogue();
+  void _startGreeting();
+  const DialoguePools& _pools() const;
+
+  // --- Window ---
+  engine::Future<void> _initClickThrough();
+  engine::Future<void> _reportInteractiveRegion();
+  // (Re)arms the keep-on-screen check 200 ms from now.
+  void _scheduleEdgeCheck();
+  engine::Future<void> _keepOnScreen();
+  engine::Future<void> _persistCurrentState();
+  // The newest state with the window's position.
+  engine::Future<TuvoZizozState> _stateWithWindowPosition(TuvoZizozState state);
+  void _popUpTrayMenu();
+
+  // --- Walk callbacks ---
+  bool _canWalk();
+  void _onWalkStart(bool facingLeft, bool running);
+  void _onWalkEnd();
+
+  // The state the screen works with: the one it was built with, or one it handed to the root
+  // view since.
+  const TuvoZizozState& state() const { return _state; }
+  DialogueSequenceController& dialogue() { return _dialogue; }
+  SpeechBubbleController& bubbleController() { return _bubbleController; }
+  // The character layer (its "global key"); none before the first build.
+  TuvoZizozCharacterLayer* layer() const { return _layer.get(); }
+  TuvoZizozTrayController& trayController() { return *_trayController; }
+  TuvoZizozWalkController& walkController() { return *_walkController; }
+  engine::PointerListener& pointerListener() { return *_pointerListener; }
+  engine::TickerModeScope& tickerScope() { return *_tickerScope; }
+  // The speech bubble's slot while a dialogue shows.
+  SpeechBubbleSlot* bubbleSlot() const { return _slot.get(); }
+  bool sliding() const { return _sliding; }
+  bool edgeCheckPending() const { return _edgeTimer.isActive(); }
+
+  // When the last dialogue ended.
+  std::optional<engine::LocalDateTime> dialogueEndedAt;
+  // Night wake: when the character was last woken or tapped awake at night, and when its yawn
+  // was last tapped at night.
+  std::optional<engine::LocalDateTime> wokeAt;
+  std::optional<engine::LocalDateTime> sleepyClickAt;
+  // Since when a rest-pose change has been due.
+  std::optional<engine::LocalDateTime> poseDueSince;
+  // How far the window sticks out of its screen, as the last slide found it.
+  TuvoZizozOverhang overhang;
+  // Playback speed of the character.
+  double speed = 1.0;
+
+ protected:
+  void build() override;
+
+ private:
+  class DragStartDetector;
+
+  void _onWindowEvent(engine::WindowEvent event);
+  void _onTrayEvent(const engine::TrayEvent& event);
+  void _onDragStart();
+  void _onDialogueChanged();
+  // Hands `state` to the root view and works with it from now on.
+  void _handOver(const TuvoZizozState& state);
+  // After the next frame, unless the screen has gone by then.
+  void _afterNextFrame(std::function<void()> callback);
+  // Completes after the next frame.
+  engine::Future<void> _endOfNextFrame();
+  // Ends the process through the engine: the loop, the window and the tray go in order.
+  static void _endProcess(int exitCode);
+
+  Props _props;
+  TuvoZizozState _state;
+  std::shared_ptr<engine::WindowService> _windowService;
+  std::shared_ptr<engine::TrayService> _trayService;
+
+  DialogueSequenceController _dialogue;
+  SpeechBubbleController _bubbleController;
+  TuvoZizozDialogueHelper _dialogueHelper;
+  std::unique_ptr<TuvoZizozTrayController> _trayController;
+  std::unique_ptr<TuvoZizozWalkController> _walkController;
+  engine::Timer _restTimer;
+  engine::Timer _edgeTimer;
+  bool _sliding = false;
+
+  engine::ChangeNotifier::ListenerId _dialogueListener = 0;
+  std::uint64_t _restListener = 0;
+  engine::WindowService::ListenerId _windowListener = 0;
+  engine::TrayService::ListenerId _trayListener = 0;
+  // A new key for every dialogue played: each gets a slot of its own.
+  int _dialogueNumber = 0;
+
+  engine::PointerListener* _pointerListener = nullptr;  // child
+  DragStartDetector* _dragDetector = nullptr;           // child
+  engine::TickerModeScope* _tickerScope = nullptr;      // child
+  engine::KeyedChild<TuvoZizozCharacterLayer> _layer;
+  engine::KeyedChild<SpeechBubbleSlot> _slot;
+
+  // Expires when the screen goes: asynchronous work checks it after every wait.
+  std::shared_ptr<const int> _mounted = std::make_shared<const int>(0);
+};
+
+}  // namespace tuvo

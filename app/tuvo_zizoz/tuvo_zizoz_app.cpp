@@ -1,0 +1,58 @@
+#include "app/tuvo_zizoz/tuvo_zizoz_app.h"
+
+#include <QLocale>
+#include <QResizeEvent>
+
+#include "engine/widgets/page_route.h"
+
+namespace tuvo {
+
+Theme TuvoZizozApp::theme() {
+  Theme theme;
+  theme.colorScheme = ColorScheme::standard();
+  return theme;
+}
+
+TuvoZizozApp::TuvoZizozApp(const Props& props, QWidget* parent)
+    : engine::Component(parent), _props(props), _state(props.state) {
+  // The one locale the companion speaks.
+  setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+  setAttribute(Qt::WA_TranslucentBackground);
+  setAutoFillBackground(false);
+  markNeedsBuild();
+}
+
+TuvoZizozApp::~TuvoZizozApp() {
+  // The screen's end (its last save) runs while the root is whole.
+  _screen.clear();
+}
+
+void TuvoZizozApp::update(const Props& props) {
+  _props = props;
+}
+
+void TuvoZizozApp::_updateState(const TuvoZizozState& newState) {
+  _state = newState;
+  markNeedsBuild();
+}
+
+void TuvoZizozApp::build() {
+  ThemeScope* scope = _themeScope.place(this, "theme", {theme()});
+  scope->setGeometry(rect());
+  if (!_route) {
+    _route = new engine::PageRoute(scope);
+    _route->setAutoFillBackground(false);
+    _route->show();
+  }
+  _route->setGeometry(scope->rect());
+  OverlayScreen* screen = _screen.place(
+      _route, "overlay_screen", {_state, [this](const TuvoZizozState& s) { _updateState(s); }});
+  screen->setGeometry(_route->rect());
+}
+
+void TuvoZizozApp::resizeEvent(QResizeEvent* event) {
+  engine::Component::resizeEvent(event);
+  markNeedsBuild();
+}
+
+}  // namespace tuvo

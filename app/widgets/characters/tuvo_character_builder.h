@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <string>
+
+#include "app/models/tuvo_character.h"
+#include "app/widgets/characters/tuvo_flows.h"
+
+namespace tuvo {
+
+// What the shell's character layer asks for on every build: which character in which
+// costume, the behaviour, the box and the callbacks. All fields are required.
+struct TuvoCharacterArgs {
+  TuvoCharacterType characterType = TuvoCharacterType::empty;
+  // Raised by the shell to ask for a fresh machine of the same flow type.
+  int flowRevision = 0;
+  TuvoFlowType flowType = TuvoFlowType::defaultIdleZizoz;
+  // Hears the name of every state the character's machine enters.
+  std::function<void(const std::string&)> onFlowState;
+  // A tap on the character's tap area.
+  std::function<void()> onTap;
+  // An idle picker drew the walk branch.
+  std::function<void()> onWalkRequested;
+  double height = 210.0;  // the box is 140 wide and this high
+  double speed = 1.0;
+  CharacterVariant variant = CharacterVariant::defaultt;
+};
+
+// The key a character is held under: "dravit_", "fennu_" or "mirul_" followed by the
+// costume's text form (for example "mirul_CharacterVariant.defaultt"); empty for `empty`.
+std::string tuvoCharacterKey(TuvoCharacterType characterType, CharacterVariant variant);
+
+// Where the character layer keeps the character it shows, under its key. A new key (another
+// character or costume) disposes the old character, with its view, sprite controller and
+// running flow, and makes a new one; the same key hands the new arguments to the living
+// character.
+class TuvoCharacterSlot {
+ public:
+  TuvoCharacterSlot() = default;
+  TuvoCharacterSlot(const TuvoCharacterSlot&) = delete;
+  TuvoCharacterSlot& operator=(const TuvoCharacterSlot&) = delete;
+  ~TuvoCharacterSlot() { clear(); }
+
+  // The character component or the empty box, or null before the first build.
+  QWidget* widget() const { return _widget; }
+  const std::string& key() const { return _key; }
+  // Disposes what the slot holds.
+  void clear();
+
+ private:
+  friend QWidget* buildTuvoCharacterWidget(TuvoCharacterSlot& slot, QWidget* parent,
+                                           const TuvoCharacterArgs& args);
+  template <typename W>
+  W* _place(QWidget* parent, const std::string& key, const typename W::Props& props);
+  QWidget* _placeEmpty(QWidget* parent);
+
+  QPointer<QWidget> _widget;
+  std::string _key;
+  bool _empty = false;
+};
+
+// Places the character `args` ask for in `slot`, as a child of `parent`, and returns it:
+// a DravitWidget, FennuWidget or MirulWidget under its key, or for `empty` an empty box of
+// 0 × 0 that has no state, no view and calls nothing. The caller positions the result;
+// a character's box is 140 × `height`.
+QWidget* buildTuvoCharacterWidget(TuvoCharacterSlot& slot, QWidget* parent,
+                                  const TuvoCharacterArgs& args);
+
+}  // namespace tuvo

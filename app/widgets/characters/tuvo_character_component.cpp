@@ -1,0 +1,102 @@
+#include "app/widgets/characters/tuvo_character_component.h"
+
+#include <cmath>
+
+#include "app/core/animations/flow_machine.h"
+#include "app/widgets/characters/tuvo_widget.h"
+#include "engine/widgets/gestures.h"
+
+namespace tuvo {
+
+namespace {
+
+// The tap area's place in the box: this far from the left edge (not exactly 21, and kept
+// so), this wide, and this share of the box's height, on the bottom edge.
+constexpr double kTapAreaLeft = 21.000000000000004;
+constexpr double kTapAreaWidth = 98.0;
+constexpr double kTapAreaHeightShare = 0.7;
+
+int pixels(double logical) {
+  return static_cast<int>(std::lround(logical));
+}
+
+}  // namespace
+
+TuvoCharacterComponent::TuvoCharacterComponent(const TuvoCharacterProps& props, TuvoSpec spec,
+                                               std::string displayName, FlowFactory makeFlowFor,
+                                               QWidget* parent)
+    : engine::Component(parent),
+      _props(props),
+      _spec(std::move(spec)),
+      _displayName(std::move(displayName)),
+      _makeFlowFor(makeFlowFor) {
+  resize(pixels(kTuvoWidgetWidth), pixels(_props.height));
+  _rebuildMachine();
+  markNeedsBuild();
+}
+
+TuvoCharacterComponent::~TuvoCharacterComponent() {
+  // The view goes first, while the callbacks it reaches through this component still exist.
+  delete _view;
+  _view = nullptr;
+}
+
+// Compared against what the machine was built for, not against the previous description.
+void TuvoCharacterComponent::updateCharacter(const TuvoCharacterProps& props, TuvoSpec spec) {
+  _props = props;
+  _spec = std::move(spec);
+  if (_cachedType != _props.flowType || _cachedRevision != _props.flowRevision) {
+    _rebuildMachine();
+  }
+  markNeedsBuild();
+}
+
+void TuvoCharacterComponent::_rebuildMachine() {
+  _cachedType = _props.flowType;
+  _cachedRevision = _props.flowRevision;
+  _machine =
+      std::make_shared<const FlowMachine>(_makeFlowFor(_props.flowType, _props.onWalkRequested));
+}
+
+QRectF TuvoCharacterComponent::tapAreaRect(double height) {
+  const double areaHeight = kTapAreaHeightShare * height;
+  return QRectF(kTapAreaLeft, height - areaHeight, kTapAreaWidth, areaHeight);
+}
+
+void TuvoCharacterComponent::build() {
+  resize(pixels(kTuvoWidgetWidth), pixels(_props.height));
+
+  TuvoWidget::Props view;
+  view.spec = _spec;
+  view.displayName = _displayName;
+  view.height = _props.height;
+  view.speed = _props.speed;
+  view.flowMachine = _machine;
+  // The newest callback is the one called.
+  view.onFlowState = [this](const std::string& name) {
+    if (_props.onFlowState) _props.onFlowState(name);
+  };
+  if (!_view) {
+    _view = new TuvoWidget(view, this);
+    _view->show();
+  } else {
+    _view->update(view);
+  }
+  _view->move(0, 0);
+
+  if (!_tapArea) {
+    _tapArea = new QWidget(this);
+    new engine::TapGesture(_tapArea, [this] {
+      if (_props.onTap) _props.onTap();
+    });
+    _tapArea->show();
+  }
+  // Above the view: it takes the taps over its whole area, though it paints nothing.
+  _tapArea->raise();
+  const QRectF area = tapAreaRect(_props.height);
+  const int top = pixels(area.top());
+  _tapArea->setGeometry(pixels(area.left()), top, pixels(area.width()),
+                        pixels(_props.height) - top);
+}
+
+}  // namespace tuvo

@@ -1,0 +1,224 @@
+#!/usr/bin/env bash
+# The companion as a user meets it, on a private X desktop (Xvfb, openbox, xcompmgr, trayer):
+# what it shows at three times of day, the tray menu (hide, show, another character, quit),
+# a tap on the character and a click beside it, and a drag that drops it half off the screen.
+# Screenshots of every step are kept in the folder given as the third argument.
+#   companion_e2e_test.sh <Desktop_Tuvo> <x_probe> <screenshot folder> <desktop_session.sh>
+set -euo pipefail
+host=$1 probe=$2 shots=$3 session=$4
+work=$(mktemp -d /tmp/tuvo-companion-e2e.XXXXXX)
+export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config TZ=UTC
+mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
+mkdir -p "$shots"
+rm -f "$shots"/*.png
+# Without a session bus Qt's tray icon is an XEmbed icon inside trayer.
+unset DBUS_SESSION_BUS_ADDRESS
+export QT_QPA_PLATFORM=xcb
+settings=$XDG_CONFIG_HOME/DesktopTuvo/preferences.conf
+faketime_lib=$(ls /usr/lib/*/faketime/libfaketimeMT.so.1 | head -n 1)
+
+pids=()
+host_pid=
+cleanup() {
+  local pid
+  for pid in "${pids[@]}" $host_pid; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  desktop_stop
+}
+fail() {
+  echo "FAIL: $*" >&2
+  import -window root "$shots/failure.png" 2>/dev/null || true
+  echo "--- Desktop_Tuvo log (last 40 lines)" >&2
+  tail -n 40 "$work/host.log" >&2 || true
+  exit 1
+}
+echo 0 >"$work/step"
+shot() {  # keeps a numbered screenshot and prints its path
+  local step file
+  step=$(($(cat "$work/step") + 1))
+  echo "$step" >"$work/step"
+  file=$(printf '%s/%02d-%s.png' "$shots" "$step" "$1")
+  import -window root "$file"
+  echo "$file"
+}
+
+source "$session"
+desktop_start
+trap cleanup EXIT
+
+# The window below the companion: the whole screen, white.
+"$probe" window 0 0 1280 800 >"$work/below.log" &
+pids+=($!)
+for i in $(seq 1 100); do grep -q mapped "$work/below.log" && break; sleep 0.05; done
+
+# --- helpers on the companion's window ---
+viewable() { xwininfo -name "Desktop Tuvo" 2>/dev/null | grep -q IsViewable; }
+await_viewable() {
+  local i
+  for i in $(seq 1 200); do viewable && return 0; sleep 0.05; done
+  fail "the companion's window did not show"
+}
+await_hidden() {
+  local i
+  for i in $(seq 1 200); do viewable || return 0; sleep 0.05; done
+  fail "the companion's window did not hide"
+}
+# "x y" of the window's top-left corner on the screen.
+window_xy() {
+  xwininfo -name "Desktop Tuvo" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}'
+}
+# Pixels of the region "WxH+X+Y" in image $1 within 8 % of the colour $3.
+count_near() {
+  convert "$1" -crop "$2" +repage -fuzz 8% -fill black +opaque "$3" -fill white -opaque "$3" \
+    -format '%[fx:round(mean*w*h)]' info:
+}
+bubble_pixels() {  # the bubble's ink (outline and text) above the character's box, in $1
+  local x y
+  read -r x y < <(window_xy)
+  count_near "$1" "300x86+$x+$y" '#2A2230'
+}
+character_pixels() {  # the character's box, in screenshot $1
+  local x y
+  read -r x y < <(window_xy)
+  count_near "$1" "140x210+$((x + 80))+$((y + 90))" '#FFFFFF' | awk '{ print 140 * 210 - $1 }'
+}
+# Waits up to $1 seconds for a speech bubble ($2 = yes) or for none ($2 = no).
+await_bubble() {
+  local i file n
+  for i in $(seq 1 $(($1 * 4))); do
+    file="$work/poll.png"
+    import -window root "$file"
+    n=$(bubble_pixels "$file")
+    if [[ $2 == yes && $n -gt 300 ]] || [[ $2 == no && $n -lt 50 ]]; then return 0; fi
+    sleep 0.25
+  done
+  return 1
+}
+
+# Moves the pointer to ($1, $2) through XTest (a bare warp makes no raw motion, and the host
+# follows raw motion to let the pointer through or take it).
+point_at() {
+  xdotool mousemove "$(($1 - 1))" "$(($2 - 1))"
+  xdotool mousemove_relative 1 1
+  sleep 0.25
+}
+
+start_at() {  # local time "HH:MM"
+  : >"$work/host.log"
+  # libfaketime preloaded straight into the host (the faketime wrapper would stand between the
+  # test and the host's pid and exit code); the monotonic clock stays real.
+  LD_PRELOAD="$faketime_lib" FAKETIME="@2026-12-16 $1:00" FAKETIME_DONT_FAKE_MONOTONIC=1 \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+    "$host" 2>"$work/host.log" &
+  host_pid=$!
+  await_viewable
+}
+stop_host() {
+  kill "$host_pid" 2>/dev/null || true
+  wait "$host_pid" 2>/dev/null || true
+  host_pid=
+  await_hidden
+}
+
+# --- the tray icon and its menu, driven from the keyboard once open ---
+tray_menu() {  # $@: the keys that pick an entry once the menu is open
+  local tray
+  tray=$(xdotool search --onlyvisible --class trayer | head -n 1)
+  [[ -n "$tray" ]] || fail "no tray on the desktop"
+  xdotool mousemove --window "$tray" 12 12
+  sleep 0.2
+  xdotool click 1
+  sleep 0.6
+  xdotool key "$@"
+}
+
+# 1. By day the companion greets in a bubble.
+start_at 10:00
+sleep 2.5
+file=$(shot day-greeting)
+[[ $(character_pixels "$file") -gt 1500 ]] || fail "no character on the screen by day"
+[[ $(bubble_pixels "$file") -gt 300 ]] || fail "no greeting bubble by day"
+
+# 2. A tap on the character: a happy reaction with a greeting. First wait out the intro.
+await_bubble 15 no || fail "the intro line did not end"
+read -r wx wy < <(window_xy)
+point_at $((wx + 150)) $((wy + 240))
+xdotool click 1
+await_bubble 4 yes || fail "a tap on the character brought no greeting"
+shot tapped >/dev/null
+
+# 3. A click beside the character reaches the window below.
+point_at $((wx + 30)) $((wy + 280))
+xdotool click 1
+for i in $(seq 1 60); do grep -q "^press 1 $((wx + 30)) $((wy + 280))" "$work/below.log" && break; sleep 0.05; done
+grep -q "^press 1 $((wx + 30)) $((wy + 280))" "$work/below.log" ||
+  fail "a click beside the character did not reach the window below"
+
+# 4. Dragging the character moves the window; dropped half off the screen it slides back.
+read -r wx wy < <(window_xy)
+point_at $((wx + 150)) $((wy + 240))
+xdotool mousedown 1
+for i in $(seq 1 20); do
+  xdotool mousemove_relative -- -$(((wx + 150) / 20)) 0
+  sleep 0.03
+done
+xdotool mousemove 0 $((wy + 240))
+sleep 0.3
+xdotool mouseup 1
+sleep 1.5
+read -r nx ny < <(window_xy)
+shot dropped-and-slid-back >/dev/null
+((nx < wx - 200)) || fail "the drag did not move the window ($wx -> $nx)"
+((nx >= -80)) || fail "the window did not slide back on screen (x $nx)"
+
+# 5. Tray menu: hide, then show again.
+tray_menu Down Return
+await_hidden
+shot hidden >/dev/null
+tray_menu Down Return
+await_viewable
+shot shown-again >/dev/null
+
+# 6. Another character from the menu changes the picture.
+sleep 1
+before=$(shot before-switch)
+tray_menu Down Down Down Return  # "Fennu": the companion starts as Mirul
+sleep 2
+after=$(shot after-switch)
+read -r x y < <(window_xy)
+convert "$before" -crop "140x210+$((x + 80))+$((y + 90))" +repage "$work/before.png"
+convert "$after" -crop "140x210+$((x + 80))+$((y + 90))" +repage "$work/after.png"
+changed=$(compare -metric AE -fuzz 5% "$work/before.png" "$work/after.png" null: 2>&1 || true)
+[[ $changed =~ ^[0-9]+ && ${BASH_REMATCH[0]} -gt 3000 ]] ||
+  fail "choosing another character did not change the picture ($changed)"
+
+# 7. Quit: exit code 0, and the stored position is the window's.
+read -r qx qy < <(window_xy)
+tray_menu Down Down Down Down Down Return
+status=0
+for i in $(seq 1 100); do kill -0 "$host_pid" 2>/dev/null || break; sleep 0.05; done
+wait "$host_pid" || status=$?
+host_pid=
+((status == 0)) || fail "quit ended with exit code $status"
+grep -q "^companion_window_x=@Variant\|^companion_window_x=$qx" "$settings" || true
+stored_x=$(sed -n 's/^companion_window_x=\(double:\)\?\(.*\)/\2/p' "$settings")
+stored_y=$(sed -n 's/^companion_window_y=\(double:\)\?\(.*\)/\2/p' "$settings")
+awk -v a="$stored_x" -v b="$qx" -v c="$stored_y" -v d="$qy" \
+  'BEGIN { exit !(a - b < 1 && b - a < 1 && c - d < 1 && d - c < 1) }' ||
+  fail "stored position ($stored_x, $stored_y) is not the window's ($qx, $qy)"
+
+# 8. In the evening it yawns with a tired line; at night it sleeps without a bubble.
+start_at 21:00
+sleep 2.5
+file=$(shot evening-yawn)
+[[ $(bubble_pixels "$file") -gt 300 ]] || fail "no tired line in the evening"
+stop_host
+start_at 23:00
+sleep 2.5
+file=$(shot night-asleep)
+[[ $(character_pixels "$file") -gt 1500 ]] || fail "no character on the screen at night"
+[[ $(bubble_pixels "$file") -lt 50 ]] || fail "a bubble at night"
+stop_host
+echo "PASS"
