@@ -6,6 +6,7 @@
 #include "engine/core/app_exit.h"
 #include "engine/platform/in_process_messenger.h"
 #include "engine/platform/plugin_registry.h"
+#include "engine/qt/engine_stats.h"
 #include "runner/engine_content_controller.h"
 #include "runner/generated_plugin_registrant.h"
 #include "runner/main_interface.h"
@@ -56,6 +57,8 @@ int applicationMain(int argc, char** argv) {
     QObject::connect(viewController, &engine::ViewController::appStarted, &application,
                      [] { QApplication::exit(0); });
   }
+  // Off unless TUVO_STATS is set (bench/desktop_cost.sh).
+  engine::EngineStats::installFromEnvironment(*viewController);
   if (testClickThrough) {
     startOverlayTestHook(viewController->messenger(), viewController);
   }

@@ -86,6 +86,7 @@ void FrameScheduler::produceFrame(std::int64_t vsyncIndex) {
   _transient.clear();
   while (!_inFlight.empty()) {
     auto node = _inFlight.extract(_inFlight.begin());
+    ++_transientRuns;
     invokeReporting(node.mapped(), _timeStamp);
   }
 

@@ -46,6 +46,8 @@ class FrameScheduler {
   Duration currentTime() const { return Duration(_loop.nowMicros() - _origin); }
   SchedulerPhase phase() const { return _phase; }
   std::uint64_t frameCount() const { return _frameCount; }
+  // Transient callbacks run so far (every ticker tick is one): the cost side of a frame.
+  std::uint64_t transientCallbackRuns() const { return _transientRuns; }
   // Expires when this scheduler is destroyed (another may later take its address).
   std::weak_ptr<const void> lifetime() const { return _lifetime; }
 
@@ -79,6 +81,7 @@ class FrameScheduler {
   Duration _timeStamp{0};
   SchedulerPhase _phase = SchedulerPhase::idle;
   std::uint64_t _frameCount = 0;
+  std::uint64_t _transientRuns = 0;
   bool _explicitRequest = false;
   Timer _frameTimer;
   int _nextId = 1;

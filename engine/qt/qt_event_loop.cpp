@@ -3,7 +3,8 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QThread>
-#include <QTimer>
+#include <QTimerEvent>
+#include <chrono>
 
 namespace engine {
 
@@ -15,7 +16,7 @@ QtEventLoop::QtEventLoop(QObject* parent) : QObject(parent) {
   }
 }
 
-QtEventLoop::~QtEventLoop() = default;  // the timers are our Qt children
+QtEventLoop::~QtEventLoop() = default;  // QObject stops the Qt timers
 
 std::int64_t QtEventLoop::nowMicros() const {
   return _clock.nsecsElapsed() / 1000;
@@ -23,29 +24,36 @@ std::int64_t QtEventLoop::nowMicros() const {
 
 EventLoop::TimerId QtEventLoop::addTimer(std::int64_t dueMicros, Task task) {
   const TimerId id = _nextId++;
-  auto* timer = new QTimer(this);
-  timer->setSingleShot(true);
-  timer->setTimerType(Qt::PreciseTimer);
-  connect(timer, &QTimer::timeout, this, [this, id, task = std::move(task)] {
-    auto it = _timers.find(id);
-    if (it == _timers.end()) return;
-    it->second->deleteLater();
-    _timers.erase(it);
-    runTask(task);
-  });
-  _timers.emplace(id, timer);
-  // QTimer counts milliseconds: round up so a timer never fires before its instant.
+  // Qt counts milliseconds: round up so a timer never fires before its instant.
   const std::int64_t delay = std::max<std::int64_t>(0, dueMicros - nowMicros());
-  timer->start(int((delay + 999) / 1000));
+  const int qtTimerId =
+      startTimer(std::chrono::milliseconds((delay + 999) / 1000), Qt::PreciseTimer);
+  _timers.emplace(id, Pending{qtTimerId, std::move(task)});
+  _byQtTimerId.emplace(qtTimerId, id);
   return id;
 }
 
 void QtEventLoop::cancelTimer(TimerId id) {
   auto it = _timers.find(id);
   if (it == _timers.end()) return;
-  it->second->stop();
-  it->second->deleteLater();
+  killTimer(it->second.qtTimerId);
+  _byQtTimerId.erase(it->second.qtTimerId);
   _timers.erase(it);
+}
+
+void QtEventLoop::timerEvent(QTimerEvent* event) {
+  // Qt timers repeat: each of ours fires once and is stopped before its task runs, so a task
+  // that arms a new timer may get the same Qt id back.
+  const int qtTimerId = event->timerId();
+  killTimer(qtTimerId);
+  auto byQt = _byQtTimerId.find(qtTimerId);
+  if (byQt == _byQtTimerId.end()) return;
+  auto it = _timers.find(byQt->second);
+  _byQtTimerId.erase(byQt);
+  if (it == _timers.end()) return;
+  const Task task = std::move(it->second.task);
+  _timers.erase(it);
+  runTask(task);
 }
 
 }  // namespace engine

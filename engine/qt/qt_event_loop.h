@@ -6,14 +6,13 @@
 
 #include "engine/core/event_loop.h"
 
-class QTimer;
-
 namespace engine {
 
-// The production loop: Qt's event loop on the UI thread. Timers are precise QTimers (the
-// coarse default would smear frame pacing by up to 5 %). Microtasks are drained after every
-// timer and before the loop goes to sleep, so work queued from any Qt event handler runs
-// before the next task.
+// The production loop: Qt's event loop on the UI thread. Timers are precise Qt timers (the
+// coarse default would smear frame pacing by up to 5 %) of this one object: an animation arms
+// two timers per frame change, and a QTimer each would cost an object, a connection and a
+// deferred deletion every time. Microtasks are drained after every timer and before the loop
+// goes to sleep, so work queued from any Qt event handler runs before the next task.
 class QtEventLoop : public QObject, public EventLoop {
   Q_OBJECT
  public:
@@ -26,10 +25,19 @@ class QtEventLoop : public QObject, public EventLoop {
 
   std::size_t pendingTimerCount() const { return _timers.size(); }
 
+ protected:
+  void timerEvent(QTimerEvent* event) override;
+
  private:
+  struct Pending {
+    int qtTimerId;
+    Task task;
+  };
+
   QElapsedTimer _clock;
   TimerId _nextId = 1;
-  std::unordered_map<TimerId, QTimer*> _timers;
+  std::unordered_map<TimerId, Pending> _timers;
+  std::unordered_map<int, TimerId> _byQtTimerId;
 };
 
 }  // namespace engine
