@@ -27,19 +27,8 @@ LocalDateTime at(int hour, int minute = 0, int second = 0, int millisecond = 0) 
   return makeLocalDateTime(2026, 6, 15, hour, minute, second, millisecond * 1000);
 }
 
-bool contains(const DialoguePool& pool, const DialogueSequence& sequence) {
-  return std::find(pool.begin(), pool.end(), sequence) != pool.end();
-}
-
-// A window that tells its listeners about every move, its own included, as a real one does.
-class MovingWindowService : public engine::test::FakeWindowService {
- public:
-  Future<void> setPosition(Point p) override {
-    auto done = FakeWindowService::setPosition(p);
-    simulateMove(p);
-    return done;
-  }
-};
+using fixtures::contains;
+using fixtures::MovingWindowService;
 
 // The screen under the real root view, on the fake services. By default the character is the
 // empty one: it shows nothing and reports no flow states, so every natural moment in these

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "app/tuvo_zizoz/tuvo_zizoz_overlay_channel.h"
+#include "app/widgets/dialogue/dialogue_line.h"
 #include "engine/platform/method_channel.h"
 #include "engine/platform/plugin_registry.h"
 #include "engine/testing/fake_display_service.h"
@@ -18,6 +20,21 @@
 #include "engine/testing/fake_window_service.h"
 
 namespace tuvo::fixtures {
+
+// Whether `sequence` is one of the pool's.
+inline bool contains(const DialoguePool& pool, const DialogueSequence& sequence) {
+  return std::find(pool.begin(), pool.end(), sequence) != pool.end();
+}
+
+// A window that tells its listeners about every move, its own included, as a real one does.
+class MovingWindowService : public engine::test::FakeWindowService {
+ public:
+  engine::Future<void> setPosition(engine::Point p) override {
+    auto done = FakeWindowService::setPosition(p);
+    simulateMove(p);
+    return done;
+  }
+};
 
 // The host's end of the overlay channel: records each call and answers as told (success with
 // null unless a method has its own answer).

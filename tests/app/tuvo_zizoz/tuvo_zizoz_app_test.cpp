@@ -31,19 +31,8 @@ LocalDateTime at(int day, int hour, int minute = 0, int second = 0) {
   return makeLocalDateTime(2026, 6, day, hour, minute, second);
 }
 
-bool contains(const DialoguePool& pool, const DialogueSequence& sequence) {
-  return std::find(pool.begin(), pool.end(), sequence) != pool.end();
-}
-
-// A window that tells its listeners about every move, its own included, as a real one does.
-class MovingWindowService : public engine::test::FakeWindowService {
- public:
-  Future<void> setPosition(Point p) override {
-    auto done = FakeWindowService::setPosition(p);
-    simulateMove(p);
-    return done;
-  }
-};
+using fixtures::contains;
+using fixtures::MovingWindowService;
 
 // The whole of App started through its entry point's start-up, in an engine view of its own,
 // on the fake services and virtual time.
