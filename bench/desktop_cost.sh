@@ -313,6 +313,10 @@ measure() {
   fi
   # The dump's own wake-ups fall before the window starts and after it ends.
   [[ -n "$stats" ]] && c0=$(stats_dump "$pid" "$stats" || true)
+  # A character that walks moves its window: such a window costs more than standing idle.
+  local overlay="" p0="" p1=""
+  [[ -n "$stats" ]] && overlay=$(overlay_window "$pid")
+  [[ -n "$overlay" ]] && p0=$(window_info "$overlay" | awk '{print $1, $2}')
   s0=$(sample_proc "$pid") || {
     note "$name (round $round): the process ended before its window"
     return 0
@@ -326,6 +330,10 @@ measure() {
   }
   x1=$(x_cost_ns)
   t1=$(date +%s%N)
+  [[ -n "$overlay" ]] && p1=$(window_info "$overlay" | awk '{print $1, $2}')
+  if [[ -n "$p0" && "$p0" != "$p1" ]]; then
+    note "$name (round $round): the window moved in the measuring window (the character walked)"
+  fi
   [[ -n "$stats" ]] && c1=$(stats_dump "$pid" "$stats" || true)
   awk -v name="$name" -v round="$round" -v s0="$s0" -v s1="$s1" -v x0="$x0" -v x1="$x1" \
     -v t0="$t0" -v t1="$t1" -v c0="$c0" -v c1="$c1" -v tck="$CLK_TCK" -v shown="$shown" '
