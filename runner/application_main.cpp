@@ -19,6 +19,12 @@ int applicationMain(int argc, char** argv) {
   // The window's position and its input region need X11; under Wayland this is XWayland.
   // Tests may still choose another platform.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+  // The window repaints a few small areas a second. Through shared memory Qt's X11 backing
+  // store waits for the X server (a round trip through its reader thread) before each repaint;
+  // the few kilobytes sent over the socket need no answer. Qt's own event dispatcher polls
+  // fewer descriptors per wake-up than GLib's. Either can still be chosen in the environment.
+  if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
+  if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
   QApplication application(argc, argv);
   // From here on a logout or Ctrl-C ends the process through the engine, as App's own quit does.
   QuitSignalRoute quitSignals;

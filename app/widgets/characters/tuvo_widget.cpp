@@ -3,7 +3,9 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPen>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "app/core/widgets/theme.h"
 #include "engine/core/asset_bundle.h"
@@ -26,7 +28,8 @@ int pixels(double logical) {
 }  // namespace
 
 // Draws the shown sheet frame into its box. A repaint boundary of its own: it repaints only
-// when the image or the frame's rectangle in it changed, not on every notification.
+// when the image or the frame's rectangle in it changed, not on every notification, and then
+// only the part of the box whose pixels changed (a blink repaints the eyes, not the body).
 class TuvoWidget::TuvoPainter : public QWidget {
  public:
   explicit TuvoPainter(QWidget* parent) : QWidget(parent) {
@@ -37,10 +40,12 @@ class TuvoWidget::TuvoPainter : public QWidget {
   // it disposes the controller.
   void setFrame(const QImage* image, const QRectF& source) {
     if (image == _image && source == _source) return;
+    const QRect changed = changedArea(image, source);
     _image = image;
     _source = source;
+    if (changed.isEmpty()) return;
     ++repaints;
-    update();
+    update(changed);
   }
 
   int repaints = 0;
@@ -55,6 +60,43 @@ class TuvoWidget::TuvoPainter : public QWidget {
   }
 
  private:
+  // The part of the box that differs between the shown frame and `source` in `image`: the
+  // whole box unless both are whole-pixel frames of one size inside the same 32-bit sheet,
+  // empty when their pixels are the same.
+  QRect changedArea(const QImage* image, const QRectF& source) const {
+    const QRect box = rect();
+    if (!_image || image != _image || !image || image->depth() != 32) return box;
+    const QRect from = _source.toRect();
+    const QRect to = source.toRect();
+    if (QRectF(from) != _source || QRectF(to) != source || from.size() != to.size() ||
+        from.isEmpty() || !image->rect().contains(from) || !image->rect().contains(to)) {
+      return box;
+    }
+    const int width = from.width();
+    int left = width, right = -1, top = -1, bottom = -1;
+    for (int y = 0; y < from.height(); ++y) {
+      const auto* a = reinterpret_cast<const QRgb*>(image->constScanLine(from.y() + y)) + from.x();
+      const auto* b = reinterpret_cast<const QRgb*>(image->constScanLine(to.y() + y)) + to.x();
+      if (std::memcmp(a, b, sizeof(QRgb) * static_cast<std::size_t>(width)) == 0) continue;
+      if (top < 0) top = y;
+      bottom = y;
+      int x = 0;
+      while (a[x] == b[x]) ++x;
+      left = std::min(left, x);
+      x = width - 1;
+      while (a[x] == b[x]) --x;
+      right = std::max(right, x);
+    }
+    if (top < 0) return {};
+    const QRectF target = TuvoWidget::_fitRect(QSizeF(size()), source.size());
+    const double scaleX = target.width() / width;
+    const double scaleY = target.height() / from.height();
+    const QRectF changed(target.x() + left * scaleX, target.y() + top * scaleY,
+                         (right - left + 1) * scaleX, (bottom - top + 1) * scaleY);
+    // A pixel of margin: unsmoothed scaling rounds where a sheet pixel's copies begin.
+    return changed.toAlignedRect().adjusted(-1, -1, 1, 1) & box;
+  }
+
   const QImage* _image = nullptr;
   QRectF _source;
 };

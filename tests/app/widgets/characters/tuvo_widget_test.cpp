@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QPaintEvent>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -375,6 +377,61 @@ TEST_F(TuvoWidgetTest, TheAnimationStandsStillWhileTheEnclosingTickerSwitchIsOff
   scope->setEnabled(true);
   rt.pump(1s);
   EXPECT_GT(view->frameRepaints(), repaints);
+}
+
+// Records the areas a widget was asked to paint.
+class PaintRecorder : public QObject {
+ public:
+  explicit PaintRecorder(QWidget* widget) { widget->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) regions.push_back(static_cast<QPaintEvent*>(event)->region());
+    return false;
+  }
+  std::vector<QRegion> regions;
+};
+
+TEST_F(TuvoWidgetTest, AFrameChangeRepaintsOnlyThePixelsThatChanged) {
+  // Three 100 × 200 frames: the second has a 10 × 10 patch at (20, 30), the third is the
+  // first again.
+  QImage sheet(300, 200, QImage::Format_ARGB32);
+  sheet.fill(kBlue);
+  for (int y = 30; y < 40; ++y) {
+    for (int x = 120; x < 130; ++x) sheet.setPixel(x, y, kRed);
+  }
+  writeImage(kImage, sheet);
+  writeAsset(kJson, R"({"sprites": [{"x": 0, "y": 0, "width": 100, "height": 200},
+                                     {"x": 100, "y": 0, "width": 100, "height": 200},
+                                     {"x": 200, "y": 0, "width": 100, "height": 200}]})");
+  spec.clips = clipTable({{"c", SpriteClip{std::nullopt, span({0, 1, 2}, {2, 2, 2}), std::nullopt}}});
+  TuvoWidget* view = readyView(loopMachine("play", "c"));
+  window.show();
+  QApplication::processEvents();
+  PaintRecorder painted(view->frameView());
+
+  auto advanceTo = [&](int frame) {
+    for (int i = 0; i < 200 && view->controller()->currentFrameIndex() != frame; ++i) {
+      rt.pump(16ms);
+    }
+    ASSERT_EQ(view->controller()->currentFrameIndex(), frame);
+    QApplication::processEvents();
+  };
+  // Scale 1.05 from left 17.5: the patch lands on (38.5, 31.5) 10.5 × 10.5.
+  const QRect patch = QRectF(38.5, 31.5, 10.5, 10.5).toAlignedRect();
+  for (int frame : {1, 2}) {
+    painted.regions.clear();
+    advanceTo(frame);
+    ASSERT_EQ(painted.regions.size(), 1u) << frame;
+    const QRect area = painted.regions[0].boundingRect();
+    EXPECT_TRUE(area.contains(patch)) << frame;
+    EXPECT_TRUE(patch.adjusted(-2, -2, 2, 2).contains(area)) << frame;
+  }
+  // Back to the first frame: the same pixels as the third, nothing to repaint.
+  const int repaints = view->frameRepaints();
+  painted.regions.clear();
+  advanceTo(0);
+  EXPECT_TRUE(painted.regions.empty());
+  EXPECT_EQ(view->frameRepaints(), repaints);
+  EXPECT_EQ(test::renderTransparent(view).pixel(40, 33), kBlue);
 }
 
 }  // namespace
