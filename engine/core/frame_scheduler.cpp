@@ -43,6 +43,21 @@ std::int64_t FrameScheduler::vsyncAt(std::int64_t index) const {
   return _origin + (index * 1'000'000 + _fps / 2) / _fps;
 }
 
+std::int64_t FrameScheduler::firstVsyncAtOrAfter(std::int64_t instant) const {
+  std::int64_t index = std::max<std::int64_t>(0, (instant - _origin) * _fps / 1'000'000);
+  while (vsyncAt(index) < instant) ++index;
+  return std::max(index, _lastVsyncIndex + 1);
+}
+
+Duration FrameScheduler::vsyncStampAtOrAfter(Duration stamp) const {
+  return Duration(vsyncAt(firstVsyncAtOrAfter(_origin + stamp.count())) - _origin);
+}
+
+void FrameScheduler::setWakeVsync(std::optional<Duration> stamp) {
+  _wakeVsyncIndex.reset();
+  if (stamp) _wakeVsyncIndex = firstVsyncAtOrAfter(_origin + stamp->count());
+}
+
 void FrameScheduler::scheduleFrame() {
   _explicitRequest = true;
   armFrame();
@@ -51,11 +66,14 @@ void FrameScheduler::scheduleFrame() {
 void FrameScheduler::armFrame() {
   if (_frameTimer.isActive()) return;
   const std::int64_t now = _loop.nowMicros();
-  // The first vsync instant at or after now that no earlier frame used.
-  std::int64_t index = (now - _origin) * _fps / 1'000'000;
-  while (vsyncAt(index) < now) ++index;
-  if (index <= _lastVsyncIndex) index = _lastVsyncIndex + 1;
-  const std::int64_t due = vsyncAt(index);
+  // The first vsync instant at or after now that no earlier frame used, or the one a wake
+  // that runs now was aimed at.
+  std::int64_t index = firstVsyncAtOrAfter(now);
+  if (_wakeVsyncIndex && *_wakeVsyncIndex > _lastVsyncIndex && *_wakeVsyncIndex < index &&
+      now - vsyncAt(*_wakeVsyncIndex) <= kLateWakeMicros) {
+    index = *_wakeVsyncIndex;
+  }
+  const std::int64_t due = std::max(vsyncAt(index), now);
   _frameTimer = Timer::oneShot(Duration(due - now), [this, index] {
     // A timer that fired late (the loop was blocked) stamps the frame with the latest vsync
     // instant that has passed, not the one it was armed for.

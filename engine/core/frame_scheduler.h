@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/core/event_loop.h"
@@ -41,6 +42,15 @@ class FrameScheduler {
   bool hasScheduledFrame() const { return _frameTimer.isActive(); }
 
   Duration frameTimeStamp() const { return _timeStamp; }
+  // The stamp of the frame a request made at frame time `stamp` would get: the first vsync
+  // instant at or after it that no frame has used yet.
+  Duration vsyncStampAtOrAfter(Duration stamp) const;
+  // For a timer aimed at the vsync instant `stamp`, while its callback runs: a frame asked for
+  // meanwhile takes that instant's frame at once, although the instant has just passed (by at
+  // most kLateWakeMicros; timers fire a little late), instead of waking the loop once more for
+  // the next vsync. Cleared with nullopt.
+  void setWakeVsync(std::optional<Duration> stamp);
+  static constexpr std::int64_t kLateWakeMicros = 4000;
   // The loop's monotonic clock on the frame time stamps' scale (µs since the scheduler
   // started). A frame that runs late reads more than its stamp here.
   Duration currentTime() const { return Duration(_loop.nowMicros() - _origin); }
@@ -71,6 +81,7 @@ class FrameScheduler {
 
  private:
   std::int64_t vsyncAt(std::int64_t index) const;
+  std::int64_t firstVsyncAtOrAfter(std::int64_t instant) const;
   void produceFrame(std::int64_t vsyncIndex);
   void armFrame();
 
@@ -83,6 +94,7 @@ class FrameScheduler {
   std::uint64_t _frameCount = 0;
   std::uint64_t _transientRuns = 0;
   bool _explicitRequest = false;
+  std::optional<std::int64_t> _wakeVsyncIndex;
   Timer _frameTimer;
   int _nextId = 1;
   std::map<int, FrameCallback> _transient;

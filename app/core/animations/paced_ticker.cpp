@@ -11,21 +11,22 @@ namespace tuvo {
 // One timer for every paced ticker that naps until the same instant of frame time.
 class PacedTicker::SharedWake : public std::enable_shared_from_this<SharedWake> {
  public:
-  SharedWake(engine::Duration target, engine::Duration delay) : _target(target) {
+  SharedWake(engine::Duration target, engine::Duration vsync, engine::Duration delay)
+      : _target(target), _vsync(vsync) {
     // The wake is owned by its tickers and the registry; the timer dies with it.
     _timer = engine::Timer::oneShot(delay, [this] { _fire(); });
   }
 
-  // The wake for `target`, made and armed with `delay` when there is none yet, with `ticker`
-  // added. A later joiner keeps the first joiner's timer: it ends just as far ahead of the
-  // same instant.
+  // The wake for `target`, made and armed with `delay` for the vsync instant `vsync` when
+  // there is none yet, with `ticker` added. A later joiner keeps the first joiner's timer: it
+  // ends just as far ahead of the same instant.
   static std::shared_ptr<SharedWake> join(PacedTicker* ticker, engine::Duration target,
-                                          engine::Duration delay) {
+                                          engine::Duration vsync, engine::Duration delay) {
     auto& wakes = byTime();
     auto it = wakes.find(target.count());
     std::shared_ptr<SharedWake> wake;
     if (it == wakes.end() || !it->second->_timer.isActive()) {
-      wake = std::make_shared<SharedWake>(target, delay);
+      wake = std::make_shared<SharedWake>(target, vsync, delay);
       wakes[target.count()] = wake;
     } else {
       wake = it->second;
@@ -62,12 +63,20 @@ class PacedTicker::SharedWake : public std::enable_shared_from_this<SharedWake> 
     const std::vector<PacedTicker*> sleepers = std::move(_tickers);
     _tickers.clear();
     for (PacedTicker* ticker : sleepers) ticker->_wake.reset();
+    // The frame the tickers ask for is the one of the vsync instant this wake was aimed at.
+    struct WakeVsyncScope {
+      explicit WakeVsyncScope(engine::Duration vsync) {
+        engine::FrameScheduler::current().setWakeVsync(vsync);
+      }
+      ~WakeVsyncScope() { engine::FrameScheduler::current().setWakeVsync(std::nullopt); }
+    } scope(_vsync);
     for (PacedTicker* ticker : sleepers) {
       if (ticker->_ticker && !ticker->_ticker->isActive()) ticker->_ticker->start();
     }
   }
 
   engine::Duration _target;
+  engine::Duration _vsync;
   engine::Timer _timer;
   std::vector<PacedTicker*> _tickers;  // in joining order
 };
@@ -119,13 +128,18 @@ bool PacedTicker::napUntil(engine::Duration target) {
   }
   _cancelWake();
   if (_ticker->isActive()) _ticker->stop();
+  // The wake comes at the vsync instant of the frame a wake 6 ms before the target would get,
+  // so the frame at the target is not missed, and the loop wakes once for that frame.
   // The timer runs on the loop's clock, which is ahead of the frame time stamp when this
-  // frame (or the caller, between frames) runs late: take that lateness off the delay so the
-  // timer still fires 6 ms before the target and the frame at the target is not missed.
+  // frame (or the caller, between frames) runs late: that lateness comes off the delay.
   const auto& scheduler = engine::FrameScheduler::current();
+  const engine::Duration wakeAt =
+      scheduler.vsyncStampAtOrAfter(target - engine::Duration(kWakeAheadMicros));
   const engine::Duration lateness =
       std::max(engine::Duration(0), scheduler.currentTime() - scheduler.frameTimeStamp());
-  _wake = SharedWake::join(this, target, diff - engine::Duration(kWakeAheadMicros) - lateness);
+  _wake = SharedWake::join(
+      this, target, wakeAt,
+      std::max(engine::Duration(0), wakeAt - scheduler.frameTimeStamp() - lateness));
   return true;
 }
 

@@ -21,7 +21,8 @@ class PacedTicker {
  public:
   using Callback = std::function<void(engine::Duration elapsed)>;
 
-  // A nap's timer fires this long before the nap's target.
+  // A nap ends this long before its target: its timer fires at the first vsync instant from
+  // then on, and the frame of that instant follows in the same wake-up.
   static constexpr std::int64_t kWakeAheadMicros = 6000;
 
   PacedTicker(engine::TickerProvider& vsync, Callback callback);

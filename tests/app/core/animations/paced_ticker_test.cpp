@@ -77,7 +77,8 @@ TEST_F(PacedTickerTest, TheFirstTickAfterStartReportsZeroAndElapsedFollowsFrameT
   EXPECT_EQ(p.ticks[1].elapsed, p.ticks[1].stamp - p.ticks[0].stamp);
 }
 
-TEST_F(PacedTickerTest, ANapMoreThanSixMillisecondsAheadArmsATimerSixMillisecondsEarly) {
+TEST_F(PacedTickerTest,
+       ANapMoreThanSixMillisecondsAheadArmsATimerForTheVsyncSixMillisecondsBefore) {
   Probe p(vsync);
   std::vector<bool> results;
   p.onTick = [&] {
@@ -91,7 +92,9 @@ TEST_F(PacedTickerTest, ANapMoreThanSixMillisecondsAheadArmsATimerSixMillisecond
   EXPECT_EQ(results, (std::vector<bool>{false, false, true}));
   EXPECT_TRUE(p.ticker.isNapping());
   EXPECT_TRUE(p.ticker.isActive());
-  EXPECT_EQ(timerDueTimes(), (std::vector<std::int64_t>{p.ticks[0].stamp + 1}));
+  // 6 ms before the target is 1 µs after this frame: the timer is aimed at the next vsync.
+  EXPECT_EQ(p.ticks[0].stamp, 0);
+  EXPECT_EQ(timerDueTimes(), (std::vector<std::int64_t>{16'667}));
 }
 
 TEST_F(PacedTickerTest, TickersNappingUntilOneInstantShareOneTimerUntilTheLastLeaves) {
@@ -104,10 +107,11 @@ TEST_F(PacedTickerTest, TickersNappingUntilOneInstantShareOneTimerUntilTheLastLe
   b.ticker.start();  // joins a frame later: the first joiner's timer stays
   rt.pump(20ms);
   EXPECT_EQ(PacedTicker::pendingWakeCount(), 1u);
-  EXPECT_EQ(timerDueTimes(), (std::vector<std::int64_t>{target - 6'000}));
+  // The first vsync from 494 000 µs on is the target's own (the 30th).
+  EXPECT_EQ(timerDueTimes(), (std::vector<std::int64_t>{target}));
 
   a.ticker.stop();
-  EXPECT_EQ(timerDueTimes(), (std::vector<std::int64_t>{target - 6'000}));
+  EXPECT_EQ(timerDueTimes(), (std::vector<std::int64_t>{target}));
   EXPECT_TRUE(b.ticker.isNapping());
   b.ticker.stop();
   EXPECT_TRUE(timerDueTimes().empty());
@@ -151,11 +155,12 @@ TEST_F(PacedTickerTest, NappingTowardsAnotherInstantLeavesTheOldWake) {
   p.onTick = [&] { p.ticker.napUntil(Duration(400'000)); };
   p.ticker.start();
   rt.pump(1ms);
-  EXPECT_EQ(timerDueTimes(), (std::vector<std::int64_t>{394'000}));
+  EXPECT_EQ(timerDueTimes(), (std::vector<std::int64_t>{400'000}));
   rt.pump(10ms);  // between frames: the stamp is the last frame's
-  // Between frames (11 ms after the last stamp) the timer still fires 6 ms before the target.
-  EXPECT_TRUE(p.ticker.napUntil(Duration(300'000)));
-  EXPECT_EQ(timerDueTimes(), (std::vector<std::int64_t>{294'000}));
+  // Between frames (11 ms after the last stamp) the timer is still aimed at the vsync.
+  EXPECT_TRUE(p.ticker.napUntil(Duration(290'000)));
+  // 284 000 µs falls between the vsyncs at 283 333 and 300 000.
+  EXPECT_EQ(timerDueTimes(), (std::vector<std::int64_t>{300'000}));
   EXPECT_EQ(PacedTicker::pendingWakeCount(), 1u);
   // At most 6 ms ahead: the nap ends and ticking resumes.
   EXPECT_FALSE(p.ticker.napUntil(Duration(frameTime() + 3'000)));
@@ -163,6 +168,39 @@ TEST_F(PacedTickerTest, NappingTowardsAnotherInstantLeavesTheOldWake) {
   EXPECT_TRUE(p.ticker.isActive());
   EXPECT_EQ(PacedTicker::pendingWakeCount(), 0u);
   p.ticker.stop();
+}
+
+TEST_F(PacedTickerTest, AWakeThatFiresALittleLateStillTicksInTheFrameOfItsVsyncWithoutASecondWait) {
+  struct Case {
+    std::int64_t late;
+    std::int64_t stamp;  // of the tick after the wake
+  };
+  // The wake for 500 000 µs is aimed at the vsync at 500 000 µs; more than 4 ms late, its
+  // frame is the next vsync's.
+  for (const Case c :
+       {Case{0, 500'000}, Case{1'000, 500'000}, Case{4'000, 500'000}, Case{4'001, 516'667}}) {
+    engine::test::FakeRuntime runtime;
+    const std::int64_t start = runtime.loop().nowMicros();
+    Probe p(vsync);
+    p.onTick = [&] {
+      if (p.ticks.size() == 1) p.ticker.napUntil(Duration(500'000));
+    };
+    p.ticker.start();
+    runtime.pump(1ms);
+    ASSERT_EQ(p.ticks.size(), 1u);
+    runtime.pump(Duration(498'999));  // 1 µs before the wake is due
+    ASSERT_EQ(p.ticks.size(), 1u);
+    runtime.loop().stall(Duration(1 + c.late));
+    runtime.loop().elapse(Duration(0));
+    if (c.stamp == 500'000) {
+      ASSERT_EQ(p.ticks.size(), 2u) << c.late;
+      EXPECT_EQ(runtime.loop().nowMicros() - start, 500'000 + c.late);
+    }
+    runtime.pump(17ms);
+    ASSERT_GE(p.ticks.size(), 2u) << c.late;
+    EXPECT_EQ(p.ticks[1].stamp, c.stamp) << c.late;
+    p.ticker.stop();
+  }
 }
 
 TEST_F(PacedTickerTest, TickedThisFrameHoldsOnlyFromTheTickToTheEndOfThatFrame) {

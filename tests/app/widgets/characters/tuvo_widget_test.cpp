@@ -384,7 +384,8 @@ class PaintRecorder : public QObject {
  public:
   explicit PaintRecorder(QWidget* widget) { widget->installEventFilter(this); }
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) regions.push_back(static_cast<QPaintEvent*>(event)->region());
+    if (event->type() == QEvent::Paint)
+      regions.push_back(static_cast<QPaintEvent*>(event)->region());
     return false;
   }
   std::vector<QRegion> regions;
@@ -402,7 +403,8 @@ TEST_F(TuvoWidgetTest, AFrameChangeRepaintsOnlyThePixelsThatChanged) {
   writeAsset(kJson, R"({"sprites": [{"x": 0, "y": 0, "width": 100, "height": 200},
                                      {"x": 100, "y": 0, "width": 100, "height": 200},
                                      {"x": 200, "y": 0, "width": 100, "height": 200}]})");
-  spec.clips = clipTable({{"c", SpriteClip{std::nullopt, span({0, 1, 2}, {2, 2, 2}), std::nullopt}}});
+  spec.clips =
+      clipTable({{"c", SpriteClip{std::nullopt, span({0, 1, 2}, {2, 2, 2}), std::nullopt}}});
   TuvoWidget* view = readyView(loopMachine("play", "c"));
   window.show();
   QApplication::processEvents();
