@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <cstdio>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "engine/core/app_exit.h"
 #include "engine/platform/in_process_messenger.h"
@@ -16,6 +19,12 @@
 namespace tuvo {
 
 int applicationMain(int argc, char** argv) {
+#if defined(__GLIBC__)
+  // Sheets are megabytes each and come and go with the character. A fixed threshold keeps such
+  // blocks in their own mappings, given back when freed; glibc's moving threshold would take
+  // later ones from the heap, which keeps what it once held.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
   // The window's position and its input region need X11; under Wayland this is XWayland.
   // Tests may still choose another platform.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
