@@ -431,7 +431,9 @@ done
 
 # ---------------------------------------------------------------- memory under churn
 log "memory: a character switch and $CYCLES hide/show cycles"
-rss_of() { awk '/^Rss:/ {print $2}' "/proc/$1/smaps_rollup"; }
+# rss_of PID: "RSS_KB anon_kb=ANON_KB", the whole resident set and its anonymous part (heap
+# and other private memory; the rest is mapped files such as library code paged in).
+rss_of() { awk '/^Rss:/ {r = $2} /^Anonymous:/ {a = $2} END {print r, "anon_kb=" a}' "/proc/$1/smaps_rollup"; }
 if start_tuvo 10:00; then
   sleep "$WARMUP"
   echo "churn step=settled rss_kb=$(rss_of "$CURRENT_PID")" >>"$RESULTS"
@@ -487,7 +489,11 @@ function ratio(v, r) {
   next
 }
 /^cold / { add(field($0, "subject") SUBSEP "cold", field($0, "us") / 1000); next }
-/^churn / { churn[field($0, "step")] = field($0, "rss_kb"); if ($0 ~ /cycles=/) churned = field($0, "cycles"); next }
+/^churn / {
+  churn[field($0, "step")] = field($0, "rss_kb"); anon[field($0, "step")] = field($0, "anon_kb")
+  if ($0 ~ /cycles=/) churned = field($0, "cycles")
+  next
+}
 BEGIN {
   nfig = split("cpu cpu_ns x_cpu rss pss wake threads frames ticks_per_change repaints flush", fig, " ")
   split("2 3 3 1 1 2 0 2 2 2 1", dec, " ")
@@ -538,7 +544,7 @@ END {
     d1 = churn["switched"] - churn["settled"]; d2 = churn["cycled"] - churn["settled"]
     verdict("switch + " cycles " hide/show: RSS within 1 MB", churned == cycles,
       d1 <= 1024 && d1 >= -1024 && d2 <= 1024 && d2 >= -1024,
-      sprintf("settled %.1f MB, after the switch %+.0f kB, after %d cycles %+.0f kB", churn["settled"] / 1024, d1, churned, d2))
+      sprintf("settled %.1f MB, after the switch %+.0f kB, after %d cycles %+.0f kB (anonymous %+.0f kB, %+.0f kB)", churn["settled"] / 1024, d1, churned, d2, anon["switched"] - anon["settled"], anon["cycled"] - anon["settled"]))
   } else verdict("switch + " cycles " hide/show: RSS within 1 MB", 0, 0, "")
   cold = med["tuvo-day", "cold"]
   verdict("cold start at most 300 ms", cold != "", cold + 0 <= 300, sprintf("%s ms", fmt(cold, 0)))
