@@ -66,9 +66,15 @@ class PacedTicker::SharedWake : public std::enable_shared_from_this<SharedWake> 
     // The frame the tickers ask for is the one of the vsync instant this wake was aimed at.
     struct WakeVsyncScope {
       explicit WakeVsyncScope(engine::Duration vsync) {
-        engine::FrameScheduler::current().setWakeVsync(vsync);
+        if (engine::FrameScheduler::hasCurrent()) {
+          engine::FrameScheduler::current().setWakeVsync(vsync);
+        }
       }
-      ~WakeVsyncScope() { engine::FrameScheduler::current().setWakeVsync(std::nullopt); }
+      ~WakeVsyncScope() {
+        if (engine::FrameScheduler::hasCurrent()) {
+          engine::FrameScheduler::current().setWakeVsync(std::nullopt);
+        }
+      }
     } scope(_vsync);
     for (PacedTicker* ticker : sleepers) {
       if (ticker->_ticker && !ticker->_ticker->isActive()) ticker->_ticker->start();
