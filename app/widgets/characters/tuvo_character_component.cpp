@@ -1,6 +1,5 @@
 #include "app/widgets/characters/tuvo_character_component.h"
 
-#include <cmath>
 
 #include "app/core/animations/flow_machine.h"
 #include "app/widgets/characters/tuvo_widget.h"
@@ -16,10 +15,6 @@ constexpr double kTapAreaLeft = 21.000000000000004;
 constexpr double kTapAreaWidth = 98.0;
 constexpr double kTapAreaHeightShare = 0.7;
 
-int pixels(double logical) {
-  return static_cast<int>(std::lround(logical));
-}
-
 }  // namespace
 
 TuvoCharacterComponent::TuvoCharacterComponent(const TuvoCharacterProps& props, TuvoSpec spec,
@@ -30,7 +25,7 @@ TuvoCharacterComponent::TuvoCharacterComponent(const TuvoCharacterProps& props, 
       _spec(std::move(spec)),
       _displayName(std::move(displayName)),
       _makeFlowFor(makeFlowFor) {
-  resize(pixels(kTuvoWidgetWidth), pixels(_props.height));
+  resize(tuvoBoxSize(_props.height));
   _rebuildMachine();
   markNeedsBuild();
 }
@@ -64,7 +59,7 @@ QRectF TuvoCharacterComponent::tapAreaRect(double height) {
 }
 
 void TuvoCharacterComponent::build() {
-  resize(pixels(kTuvoWidgetWidth), pixels(_props.height));
+  resize(tuvoBoxSize(_props.height));
 
   TuvoWidget::Props view;
   view.spec = _spec;
@@ -94,9 +89,9 @@ void TuvoCharacterComponent::build() {
   // Above the view: it takes the taps over its whole area, though it paints nothing.
   _tapArea->raise();
   const QRectF area = tapAreaRect(_props.height);
-  const int top = pixels(area.top());
-  _tapArea->setGeometry(pixels(area.left()), top, pixels(area.width()),
-                        pixels(_props.height) - top);
+  const int top = tuvoPixels(area.top());
+  _tapArea->setGeometry(tuvoPixels(area.left()), top, tuvoPixels(area.width()),
+                        tuvoPixels(_props.height) - top);
 }
 
 }  // namespace tuvo

@@ -21,10 +21,6 @@ constexpr int kIndicatorSize = 36;
 constexpr double kIndicatorStroke = 4.0;
 constexpr double kIndicatorTurnSeconds = 1.333;
 
-int pixels(double logical) {
-  return static_cast<int>(std::lround(logical));
-}
-
 }  // namespace
 
 // Draws the shown sheet frame into its box. A repaint boundary of its own: it repaints only
@@ -133,12 +129,20 @@ class TuvoWidget::ProgressIndicator : public QWidget {
   double _turns = 0;
 };
 
+int tuvoPixels(double logical) {
+  return static_cast<int>(std::lround(logical));
+}
+
+QSize tuvoBoxSize(double height) {
+  return {tuvoPixels(kTuvoWidgetWidth), tuvoPixels(height)};
+}
+
 TuvoWidget::TuvoWidget(const Props& props, QWidget* parent)
     : engine::Component(parent),
       engine::AppLifecycleObserver(
           [this](engine::AppLifecycleState state) { didChangeAppLifecycleState(state); }),
       _props(props) {
-  resize(pixels(kTuvoWidgetWidth), pixels(_props.height));
+  resize(tuvoBoxSize(_props.height));
   markNeedsBuild();
   _initInternal().ignore();
 }
@@ -357,7 +361,7 @@ void TuvoWidget::_subscribeToRoute() {
 
 void TuvoWidget::build() {
   _subscribeToRoute();
-  resize(pixels(kTuvoWidgetWidth), pixels(_props.height));
+  resize(tuvoBoxSize(_props.height));
   const QRect box = rect();
 
   if (_loading) {

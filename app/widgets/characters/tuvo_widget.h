@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRectF>
+#include <QSize>
 #include <QSizeF>
 #include <exception>
 #include <functional>
@@ -23,6 +24,11 @@ namespace tuvo {
 
 // Every character's box is this wide, in logical pixels.
 inline constexpr double kTuvoWidgetWidth = 140.0;
+
+// A logical length on whole pixels, halves away from zero.
+int tuvoPixels(double logical);
+// The box of a character `height` tall: kTuvoWidgetWidth wide, on whole pixels.
+QSize tuvoBoxSize(double height);
 
 // Shows one character: takes (or loads) a sprite controller on the character's sheet, runs
 // the character's flow machine on it, reports every state the machine enters, pauses the
