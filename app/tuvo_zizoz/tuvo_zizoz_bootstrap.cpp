@@ -11,14 +11,18 @@ std::vector<TuvoCharacterType> TuvoZizozBootstrap::selectableCharacters() {
   return {TuvoCharacterType::mirul, TuvoCharacterType::fennu, TuvoCharacterType::dravit};
 }
 
+std::optional<TuvoCharacterType> TuvoZizozBootstrap::selectableCharacterNamed(
+    std::string_view valueName) {
+  for (TuvoCharacterType type : selectableCharacters()) {
+    if (name(type) == valueName) return type;
+  }
+  return std::nullopt;
+}
+
 TuvoCharacterType TuvoZizozBootstrap::_readCharacter(const engine::PreferenceStore& store) {
   const std::optional<std::string> stored = store.getString(kCharacterTypeKey);
-  if (stored) {
-    for (TuvoCharacterType type : selectableCharacters()) {
-      if (name(type) == *stored) return type;
-    }
-  }
-  return TuvoCharacterType::mirul;
+  if (!stored) return TuvoCharacterType::mirul;
+  return selectableCharacterNamed(*stored).value_or(TuvoCharacterType::mirul);
 }
 
 CharacterVariant TuvoZizozBootstrap::_readVariant(const engine::PreferenceStore& store) {

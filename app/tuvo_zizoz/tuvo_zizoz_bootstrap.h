@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "app/models/tuvo_character.h"
@@ -38,6 +39,8 @@ class TuvoZizozBootstrap {
 
   // The characters the user can choose, in menu order: mirul, fennu, dravit.
   static std::vector<TuvoCharacterType> selectableCharacters();
+  // The selectable character of that name (as `name` gives it), or nothing.
+  static std::optional<TuvoCharacterType> selectableCharacterNamed(std::string_view valueName);
 
  private:
   static TuvoCharacterType _readCharacter(const engine::PreferenceStore& store);

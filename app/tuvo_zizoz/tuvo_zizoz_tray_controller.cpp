@@ -74,12 +74,10 @@ void TuvoZizozTrayController::handleMenuItemClick(const engine::MenuItem& item) 
   } else if (key == kQuitKey) {
     static_cast<void>(_onQuit());
   } else if (key.starts_with(kCharacterKeyPrefix)) {
-    const std::string valueName = key.substr(std::string_view(kCharacterKeyPrefix).size());
-    for (TuvoCharacterType type : TuvoZizozBootstrap::selectableCharacters()) {
-      if (name(type) == valueName) {
-        static_cast<void>(_onSelectCharacter(type));
-        return;
-      }
+    const std::string_view valueName =
+        std::string_view(key).substr(std::string_view(kCharacterKeyPrefix).size());
+    if (const auto type = TuvoZizozBootstrap::selectableCharacterNamed(valueName)) {
+      static_cast<void>(_onSelectCharacter(*type));
     }
   }
 }
