@@ -64,7 +64,7 @@ engine::Future<void> TuvoZizozWalkController::maybeStartWalk() {
 
 void TuvoZizozWalkController::suspend() {
   _suspended = true;
-  _cancelStepTimer();
+  _timer.cancel();
 }
 
 engine::Future<void> TuvoZizozWalkController::resume() {
@@ -93,13 +93,13 @@ void TuvoZizozWalkController::stop() {
   _walking = false;
   _running = false;
   _suspended = false;
-  _cancelStepTimer();
+  _timer.cancel();
   _onWalkEnd();
 }
 
 void TuvoZizozWalkController::dispose() {
   _disposed = true;
-  _cancelStepTimer();
+  _timer.cancel();
   _walking = false;
   _running = false;
   _suspended = false;
@@ -158,16 +158,11 @@ double TuvoZizozWalkController::_sampleDistance(double min, double max, double r
 }
 
 void TuvoZizozWalkController::_startStepTimer() {
-  // At most one step timer runs.
-  _cancelStepTimer();
+  // Replacing the timer cancels the one before: at most one step timer runs.
   _timer = engine::Timer::periodic(kStepInterval, [this] {
     // A failing step is reported as unhandled; the step itself catches a failing move.
     static_cast<void>(_step());
   });
-}
-
-void TuvoZizozWalkController::_cancelStepTimer() {
-  _timer = engine::Timer();
 }
 
 }  // namespace tuvo

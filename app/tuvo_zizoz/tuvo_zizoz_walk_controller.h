@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -39,7 +40,7 @@ class TuvoZizozWalkController {
   using CanWalk = std::function<bool()>;
 
   static constexpr engine::Duration kStepInterval = std::chrono::milliseconds(40);
-  static constexpr double kStepSeconds = 0.04;
+  static constexpr double kStepSeconds = std::chrono::duration<double>(kStepInterval).count();
   static constexpr double kPixelsPerSecond = 70;
   static constexpr double kRunFactor = 2;
   static constexpr double kRunChance = 0.35;
@@ -85,7 +86,6 @@ class TuvoZizozWalkController {
   engine::Future<void> _step();
   double _sampleDistance(double min, double max, double room);
   void _startStepTimer();
-  void _cancelStepTimer();
 
   TuvoZizozWalkWindow _window;
   WalkStart _onWalkStart;
