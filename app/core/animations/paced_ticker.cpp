@@ -137,15 +137,12 @@ bool PacedTicker::napUntil(engine::Duration target) {
   // The wake comes at the vsync instant of the frame a wake 6 ms before the target would get,
   // so the frame at the target is not missed, and the loop wakes once for that frame.
   // The timer runs on the loop's clock, which is ahead of the frame time stamp when this
-  // frame (or the caller, between frames) runs late: that lateness comes off the delay.
+  // frame (or the caller, between frames) runs late: the delay counts from the later of the two.
   const auto& scheduler = engine::FrameScheduler::current();
   const engine::Duration wakeAt =
       scheduler.vsyncStampAtOrAfter(target - engine::Duration(kWakeAheadMicros));
-  const engine::Duration lateness =
-      std::max(engine::Duration(0), scheduler.currentTime() - scheduler.frameTimeStamp());
-  _wake = SharedWake::join(
-      this, target, wakeAt,
-      std::max(engine::Duration(0), wakeAt - scheduler.frameTimeStamp() - lateness));
+  const engine::Duration now = std::max(scheduler.currentTime(), scheduler.frameTimeStamp());
+  _wake = SharedWake::join(this, target, wakeAt, std::max(engine::Duration(0), wakeAt - now));
   return true;
 }
 
