@@ -80,19 +80,7 @@ done
 log() { echo "desktop_cost: $*" >&2; }
 
 # ---------------------------------------------------------------- packages and build
-scripts/deps.sh
-BENCH_PACKAGES=(faketime oneko xpenguins)
-missing=()
-for p in "${BENCH_PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  log "installing ${missing[*]}"
-  if [[ $(id -u) -ne 0 ]]; then SUDO=sudo; else SUDO=; fi
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+scripts/deps.sh oneko xpenguins
 
 if ((BUILD)); then
   cmake --preset release >/dev/null

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, only when some are missing.
+#   scripts/deps.sh [PACKAGE ...]   also the packages named (the benchmark's desktop toys)
 set -euo pipefail
 
 PACKAGES=(
@@ -9,6 +10,7 @@ PACKAGES=(
   fonts-comic-neue faketime
   xvfb openbox xcompmgr trayer hsetroot xdotool x11-utils x11-xserver-utils imagemagick
   dbus-daemon dbus-session-bus-common
+  "$@"
 )
 
 missing=()

@@ -216,7 +216,6 @@ for i in $(seq 1 100); do kill -0 "$host_pid" 2>/dev/null || break; sleep 0.05; 
 wait "$host_pid" || status=$?
 host_pid=
 ((status == 0)) || fail "quit ended with exit code $status"
-grep -q "^companion_window_x=@Variant\|^companion_window_x=$qx" "$settings" || true
 stored_x=$(sed -n 's/^companion_window_x=\(double:\)\?\(.*\)/\2/p' "$settings")
 stored_y=$(sed -n 's/^companion_window_y=\(double:\)\?\(.*\)/\2/p' "$settings")
 awk -v a="$stored_x" -v b="$qx" -v c="$stored_y" -v d="$qy" \
