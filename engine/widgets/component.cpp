@@ -90,4 +90,10 @@ void Component::performBuild() {
   build();
 }
 
+void Component::fillWithChildren() {
+  for (QObject* child : children()) {
+    if (auto* widget = qobject_cast<QWidget*>(child)) widget->setGeometry(rect());
+  }
+}
+
 }  // namespace engine

@@ -29,6 +29,9 @@ class Component : public QWidget {
  protected:
   // Creates, updates or removes the child widgets, positions them and repaints what changed.
   virtual void build() {}
+  // For a transparent layer that only hands something down to its subtree: its child
+  // widgets fill it. Called from the layer's resize handling.
+  void fillWithChildren();
 
  private:
   friend class BuildOwner;

@@ -23,9 +23,7 @@ TickerMode* TickerModeScope::of(const QWidget* widget) {
 
 // A switch is a transparent layer: its children fill it.
 void TickerModeScope::resizeEvent(QResizeEvent* event) {
-  for (QObject* child : children()) {
-    if (auto* w = qobject_cast<QWidget*>(child)) w->setGeometry(rect());
-  }
+  fillWithChildren();
   Component::resizeEvent(event);
 }
 

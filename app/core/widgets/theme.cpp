@@ -45,9 +45,7 @@ void ThemeScope::build() {
 }
 
 void ThemeScope::resizeEvent(QResizeEvent* event) {
-  for (QObject* child : children()) {
-    if (auto* w = qobject_cast<QWidget*>(child)) w->setGeometry(rect());
-  }
+  fillWithChildren();
   engine::Component::resizeEvent(event);
 }
 
