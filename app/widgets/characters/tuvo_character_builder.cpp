@@ -6,22 +6,6 @@
 
 namespace tuvo {
 
-namespace {
-
-TuvoCharacterProps characterProps(const TuvoCharacterArgs& args) {
-  TuvoCharacterProps props;
-  props.height = args.height;
-  props.speed = args.speed;
-  props.flowType = args.flowType;
-  props.flowRevision = args.flowRevision;
-  props.onWalkRequested = args.onWalkRequested;
-  props.onFlowState = args.onFlowState;
-  props.onTap = args.onTap;
-  return props;
-}
-
-}  // namespace
-
 std::string tuvoCharacterKey(TuvoCharacterType characterType, CharacterVariant variant) {
   if (characterType == TuvoCharacterType::empty) return {};
   return std::string(name(characterType)) + "_" + toString(variant);
@@ -70,17 +54,17 @@ QWidget* buildTuvoCharacterWidget(TuvoCharacterSlot& slot, QWidget* parent,
     case TuvoCharacterType::empty:
       break;
     case TuvoCharacterType::fennu: {
-      FennuWidget::Props props{characterProps(args)};
+      FennuWidget::Props props{args};
       props.variant = args.variant;
       return slot._place<FennuWidget>(parent, key, props);
     }
     case TuvoCharacterType::dravit: {
-      DravitWidget::Props props{characterProps(args)};
+      DravitWidget::Props props{args};
       props.variant = args.variant;
       return slot._place<DravitWidget>(parent, key, props);
     }
     case TuvoCharacterType::mirul:
-      return slot._place<MirulWidget>(parent, key, MirulWidget::Props{characterProps(args)});
+      return slot._place<MirulWidget>(parent, key, MirulWidget::Props{args});
   }
   return slot._placeEmpty(parent);
 }

@@ -6,25 +6,16 @@
 #include <string>
 
 #include "app/models/tuvo_character.h"
+#include "app/widgets/characters/tuvo_character_component.h"
 #include "app/widgets/characters/tuvo_flows.h"
 
 namespace tuvo {
 
 // What the shell's character layer asks for on every build: which character in which
-// costume, the behaviour, the box and the callbacks. All fields are required.
-struct TuvoCharacterArgs {
+// costume, and what every character takes (the behaviour, the box and the callbacks). All
+// fields are required.
+struct TuvoCharacterArgs : TuvoCharacterProps {
   TuvoCharacterType characterType = TuvoCharacterType::empty;
-  // Raised by the shell to ask for a fresh machine of the same flow type.
-  int flowRevision = 0;
-  TuvoFlowType flowType = TuvoFlowType::defaultIdleZizoz;
-  // Hears the name of every state the character's machine enters.
-  std::function<void(const std::string&)> onFlowState;
-  // A tap on the character's tap area.
-  std::function<void()> onTap;
-  // An idle picker drew the walk branch.
-  std::function<void()> onWalkRequested;
-  double height = 210.0;  // the box is 140 wide and this high
-  double speed = 1.0;
   CharacterVariant variant = CharacterVariant::defaultt;
 };
 
