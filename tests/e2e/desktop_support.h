@@ -4,7 +4,9 @@
 // X server, the window manager or a tray host do in their own time, and asking the X tools.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QEventLoop>
+#include <QMenu>
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
@@ -65,6 +67,15 @@ inline QRect xGeometry(WId window) {
   };
   return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
                number("Height"));
+}
+
+// The menu that is open on the screen (the tray service's), or null.
+inline QMenu* openMenu() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* menu = qobject_cast<QMenu*>(w);
+    if (menu && menu->isVisible()) return menu;
+  }
+  return nullptr;
 }
 
 }  // namespace e2e

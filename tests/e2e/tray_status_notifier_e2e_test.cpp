@@ -26,6 +26,7 @@
 #include "tests/e2e/desktop_support.h"
 
 using namespace engine;
+using e2e::openMenu;
 using e2e::run;
 using e2e::settle;
 using e2e::waitUntil;
@@ -86,14 +87,6 @@ std::string labels(const std::vector<PanelEntry>& entries) {
   QStringList texts;
   for (const PanelEntry& e : entries) texts << (e.separator ? QStringLiteral("-") : e.label);
   return texts.join(", ").toStdString();
-}
-
-QMenu* openMenu() {
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    auto* menu = qobject_cast<QMenu*>(w);
-    if (menu && menu->isVisible()) return menu;
-  }
-  return nullptr;
 }
 
 TEST(TrayStatusNotifierE2E, ThePanelShowsTheCompanionsMenuAndAClickOnTheIconOpensItAtThePointer) {

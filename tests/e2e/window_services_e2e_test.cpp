@@ -38,6 +38,7 @@ using ::testing::HasSubstr;
 
 namespace {
 
+using e2e::openMenu;
 using e2e::run;
 using e2e::settle;
 using e2e::waitUntil;
@@ -188,14 +189,6 @@ class TrayE2E : public WindowServicesE2E {
   static QWidget* iconWindow() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
       if (w->objectName() == "QSystemTrayIconSys" && w->isVisible()) return w;
-    }
-    return nullptr;
-  }
-  // The tray service's menu while it is open.
-  static QMenu* openMenu() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      auto* menu = qobject_cast<QMenu*>(w);
-      if (menu && menu->isVisible()) return menu;
     }
     return nullptr;
   }
