@@ -1,6 +1,5 @@
 #include "app/widgets/characters/tuvo_character_component.h"
 
-
 #include "app/core/animations/flow_machine.h"
 #include "app/widgets/characters/tuvo_widget.h"
 #include "engine/widgets/gestures.h"
