@@ -376,7 +376,10 @@ void OverlayScreen::_onWalkEnd() {
 // Window
 
 engine::Future<void> OverlayScreen::_initClickThrough() {
+  const std::weak_ptr<const int> mounted = _mounted;
   co_await TuvoZizozOverlayChannel::instance().enableClickThrough();
+  // The screen may have gone while the host turned click-through on.
+  if (mounted.expired()) co_return;
   co_await _reportInteractiveRegion();
 }
 

@@ -9,7 +9,7 @@
 #include "app/tuvo_zizoz/tuvo_zizoz_character_layer.h"
 #include "app/tuvo_zizoz/tuvo_zizoz_dialogue_helper.h"
 #include "app/tuvo_zizoz/tuvo_zizoz_state.h"
-#include "app/tuvo_zizoz/tuvo_zizoz_tray_controller.h"
+#include "app/tuvo_zizoz/tuvo_zizoz_tray.h"
 #include "app/tuvo_zizoz/tuvo_zizoz_walk_controller.h"
 #include "app/tuvo_zizoz/tuvo_zizoz_window.h"
 #include "app/widgets/dialogue/dialogue_pools.h"
@@ -111,7 +111,6 @@ class OverlayScreen : public engine::Component {
   engine::Future<void> _persistCurrentState();
   // The newest state with the window's position.
   engine::Future<TuvoZizozState> _stateWithWindowPosition(TuvoZizozState state);
-  void _popUpTrayMenu();
 
   // --- Walk callbacks ---
   bool _canWalk();

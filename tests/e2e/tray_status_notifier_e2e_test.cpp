@@ -18,7 +18,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "app/tuvo_zizoz/tuvo_zizoz_tray_controller.h"
+#include "app/tuvo_zizoz/tuvo_zizoz_tray.h"
 #include "engine/core/asset_bundle.h"
 #include "engine/platform/plugin_registry.h"
 #include "engine/qt/qt_event_loop.h"

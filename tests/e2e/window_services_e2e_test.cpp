@@ -20,7 +20,7 @@
 #include <memory>
 
 #include "app/tuvo_zizoz/tuvo_zizoz_overlay_channel.h"
-#include "app/tuvo_zizoz/tuvo_zizoz_tray_controller.h"
+#include "app/tuvo_zizoz/tuvo_zizoz_tray.h"
 #include "app/tuvo_zizoz/tuvo_zizoz_window.h"
 #include "engine/core/asset_bundle.h"
 #include "engine/core/debug_log.h"

@@ -46,8 +46,9 @@ class OverlayScreenTest : public fixtures::ShellFixture {
     AppExit::instance().reset();
   }
 
-  void start(LocalDateTime now, TuvoCharacterType type = TuvoCharacterType::empty,
-             Point position = {400, 300}) {
+  // The root view with the screen, before its first frame.
+  void create(LocalDateTime now, TuvoCharacterType type = TuvoCharacterType::empty,
+              Point position = {400, 300}) {
     rt.clock().setLocalNow(now);
     window->position = position;
     window->visible = true;
@@ -56,6 +57,11 @@ class OverlayScreenTest : public fixtures::ShellFixture {
                                            position.x, position.y)},
         nullptr);
     app->resize(300, 300);
+  }
+
+  void start(LocalDateTime now, TuvoCharacterType type = TuvoCharacterType::empty,
+             Point position = {400, 300}) {
+    create(now, type, position);
     rt.pumpFrame();
     // The first frame's calls to the host have their answers.
     rt.elapse(0ms);
@@ -150,6 +156,14 @@ TEST_F(OverlayScreenTest,
 
   app.reset();
   EXPECT_FALSE(TimeOfDayRules::companionRest().isWatching()) << "the screen's end lets go";
+}
+
+TEST_F(OverlayScreenTest, AScreenThatGoesWhileClickThroughIsTurnedOnReportsNoInteractiveRect) {
+  create(at(10));
+  rt.pumpFrame();  // asks the host to turn click-through on
+  app.reset();     // before the host has answered
+  rt.pump(300ms);
+  EXPECT_EQ(host.methods(), std::vector<std::string>{"enableClickThrough"});
 }
 
 TEST_F(OverlayScreenTest, TheIntroFitsTheTimeOfDay) {

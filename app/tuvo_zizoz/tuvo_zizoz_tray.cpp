@@ -1,4 +1,4 @@
-#include "app/tuvo_zizoz/tuvo_zizoz_tray_controller.h"
+#include "app/tuvo_zizoz/tuvo_zizoz_tray.h"
 
 #include <exception>
 
