@@ -217,6 +217,7 @@ void OverlayScreen::build() {
   slot.anchor = SpeakerSpots::of(_state.characterType()).inBox(toQRectF(kCharacterRect));
   slot.leftInset = overhang.left + kBubbleEdgeMargin;
   slot.rightInset = overhang.right + kBubbleEdgeMargin;
+  slot.topInset = overhang.top + kBubbleEdgeMargin;
   const double maxWidth = kTuvoZizozWindowSize - slot.leftInset - slot.rightInset;
   for (const DialogueLine& line : _dialogue.lines()) {
     slot.sizers.push_back(

@@ -177,7 +177,8 @@ TuvoZizozOverhang tuvoZizozOverhang(Point position, const Rect& rect,
   const std::optional<Rect> s = screenMostUnder(rect.shifted(position), frames);
   if (!s) return {};
   return {std::max(0.0, s->left - position.x),
-          std::max(0.0, position.x + kTuvoZizozWindowSize - s->right)};
+          std::max(0.0, position.x + kTuvoZizozWindowSize - s->right),
+          std::max(0.0, s->top - position.y)};
 }
 
 engine::Future<TuvoZizozOverhang> slideTuvoZizozOnScreen(Rect rect) {

@@ -16,10 +16,12 @@ namespace tuvo {
 
 inline constexpr double kTuvoZizozWindowSize = 300;
 
-// How far the window sticks out to the left and right of the screen under the character.
+// How far the window sticks out to the left and right of, and above, the screen under the
+// character.
 struct TuvoZizozOverhang {
   double left = 0;
   double right = 0;
+  double top = 0;
   bool operator==(const TuvoZizozOverhang&) const = default;
 };
 
@@ -52,7 +54,8 @@ std::optional<engine::Point> tuvoZizozPositionInside(engine::Point position,
                                                      const engine::Rect& rect,
                                                      const std::vector<engine::Rect>& frames);
 
-// How far the whole window sticks out of the screen under `rect` (in window coordinates).
+// How far the whole window sticks out of the screen under `rect` (in window coordinates), at the
+// sides and at the top.
 TuvoZizozOverhang tuvoZizozOverhang(engine::Point position, const engine::Rect& rect,
                                     const std::vector<engine::Rect>& frames);
 

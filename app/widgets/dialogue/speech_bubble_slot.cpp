@@ -51,8 +51,11 @@ void SpeechBubbleSlot::_layout(SpeechBubble& bubble) {
     tallest = std::max(tallest, sizer.layoutSize(widthLimit, heightLimit).height());
   }
 
-  // Whole pixels: the top rounds up the gap above the head, the left to the nearest pixel.
-  const double top = std::max(std::floor(_props.anchor.headTop - kHeadGap - tallest), kMinTop);
+  // Whole pixels: the top rounds up the gap above the head, the left to the nearest pixel. A
+  // fractional top inset goes to the next pixel row below it, so that no row of the bubble is
+  // above the inset.
+  const double minTop = std::max(kMinTop, std::ceil(_props.topInset));
+  const double top = std::max(std::floor(_props.anchor.headTop - kHeadGap - tallest), minTop);
   const double left = std::round(_props.leftInset + (available - box.width()) / 2);
   const QPoint offset(static_cast<int>(left), static_cast<int>(top));
   bubble.placeBox(QRect(offset, box));

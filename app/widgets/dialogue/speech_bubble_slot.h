@@ -14,8 +14,8 @@ namespace tuvo {
 // and mouth are. The slot covers the whole overlay (its parent stretches it over the window),
 // centres the bubble between the two insets, and puts the bubble's bottom 9 pixels above the
 // head, for the tallest line of the dialogue, so the top edge stays put from line to line; it is
-// held at `kMinTop` when there is not enough room. Only the bubble takes the pointer: presses
-// elsewhere in the slot reach whatever lies below it.
+// held at `kMinTop`, or below the top inset, when there is not enough room. Only the bubble takes
+// the pointer: presses elsewhere in the slot reach whatever lies below it.
 class SpeechBubbleSlot : public engine::Component {
  public:
   struct Props {
@@ -24,6 +24,9 @@ class SpeechBubbleSlot : public engine::Component {
     // Room kept free at the left and right, so the bubble stays on the visible screen.
     double leftInset = 0;
     double rightInset = 0;
+    // Room kept free at the top, for the same reason: the bubble's top goes no higher. Below
+    // `kMinTop` it changes nothing.
+    double topInset = 0;
     // One per line of the dialogue shown. An empty list keeps the ones given before.
     std::vector<BubbleSizer> sizers;
     SpeechBubble::Props bubble;

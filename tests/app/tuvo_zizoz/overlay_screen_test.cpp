@@ -455,6 +455,27 @@ TEST_F(OverlayScreenTest, WhileAButtonIsHeldTheKeepOnScreenCheckWaitsAndSlidesAf
   EXPECT_EQ(screen().bubbleSlot()->props().rightInset, 8);
 }
 
+TEST_F(OverlayScreenTest, AWindowPushedUpOffTheTopKeepsItsBubblesTopOnTheScreen) {
+  start(at(10));
+  silence();
+  rt.pump(300ms);
+  window->simulateMove({400, -200});
+  rt.pump(500ms);
+  // The character's box is back on the visible area, which starts below a 25 px menu bar.
+  ASSERT_EQ(window->position, (Point{400, 25 - 90}));
+  EXPECT_EQ(screen().overhang, (TuvoZizozOverhang{0, 0, 90}));
+
+  // A line long enough to want the room above the window's visible part.
+  dialogue().play(
+      {{"Velmora and I counted starfish on the pier. Forty-two! One waved. I'm "
+        "almost sure it waved. Then it waved again, slower."}});
+  rt.pump(20ms);
+  ASSERT_NE(screen().bubbleSlot(), nullptr);
+  SpeechBubble* bubble = screen().bubbleSlot()->bubble();
+  const int top = bubble->pos().y() + bubble->boxRect().top();
+  EXPECT_GE(window->position.y + top, 25 + OverlayScreen::kBubbleEdgeMargin);
+}
+
 TEST_F(OverlayScreenTest, ASlideThatFindsTheSameOverhangDoesNotRebuildTheScreen) {
   // On its own, without a root view that rebuilds it with every saved state.
   rt.clock().setLocalNow(at(10));

@@ -148,9 +148,10 @@ TEST_F(TuvoZizozWindowTest, NoSlideWhenTheCharacterIsInsideOrOnNoScreen) {
     Point at;
     TuvoZizozOverhang overhang;
   } cases[] = {
-      {{-60, 300}, {60, 0}},   // character inside, window sticking out on the left
-      {{1200, 300}, {0, 60}},  // and on the right
-      {{-400, 300}, {0, 0}},   // character on no screen
+      {{-60, 300}, {60, 0}},     // character inside, window sticking out on the left
+      {{1200, 300}, {0, 60}},    // and on the right
+      {{500, -90}, {0, 0, 90}},  // and above the top
+      {{-400, 300}, {0, 0}},     // character on no screen
   };
   for (const auto& c : cases) {
     window->calls.clear();

@@ -192,6 +192,32 @@ TEST_F(SpeechBubbleSlotTest, AWindowHangingFiftyPixelsOffTheLeftCentresTheBubble
   EXPECT_EQ(b.width(), 234);
 }
 
+TEST_F(SpeechBubbleSlotTest, TheTopInsetKeepsTheBubblesTopRowBelowIt) {
+  const int tallest = BubbleSizer{kLong, 284}.layoutSize(284, 300).height();
+  const int natural = static_cast<int>(std::floor(155.1 - 9 - tallest));
+  ASSERT_GT(natural, 8);
+  const struct {
+    double topInset;
+    int top;
+  } cases[] = {
+      {0, natural},
+      {natural - 0.5, natural},  // an inset above the bubble changes nothing
+      {natural + 30.0, natural + 30},
+      {97.4, 98},  // the next whole row below a fractional inset
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.topInset);
+    SpeechBubbleSlot::Props p = props(kLong, {kLong});
+    p.topInset = c.topInset;
+    SpeechBubbleSlot* slot = make(p);
+    const QRect b = box(slot);
+    EXPECT_EQ(b.top(), c.top);
+    EXPECT_EQ(b.height(), tallest);
+    EXPECT_NEAR(slot->aim().value()->headTop, 155.1 - c.top, 1e-9);
+    delete slot;
+  }
+}
+
 TEST_F(SpeechBubbleSlotTest, InsetsWiderThanTheWindowLeaveNoRoomAndTakeNoPointer) {
   SpeechBubbleSlot* slot = make(props(kShort, {kShort}, 200, 200));
   EXPECT_EQ(box(slot).width(), 0);
