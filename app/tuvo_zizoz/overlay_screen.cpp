@@ -33,7 +33,7 @@ QRect toQRect(const engine::Rect& r) {
 // character's tap area tells a drag from a tap by the same slop).
 class OverlayScreen::DragStartDetector : public QObject {
  public:
-  DragStartDetector(QWidget* root, std::function<void()> onDragStart)
+  DragStartDetector(QWidget* root, std::function<void(engine::Point pressedAt)> onDragStart)
       : QObject(root), _root(root), _onDragStart(std::move(onDragStart)) {
     qApp->installEventFilter(this);
   }
@@ -62,7 +62,9 @@ class OverlayScreen::DragStartDetector : public QObject {
       const QPointF d = mouse->globalPosition() - _pressGlobal;
       if (std::hypot(d.x(), d.y()) > engine::kTapSlop) {
         _started = true;
-        _onDragStart();
+        // The window keeps the offset at which the character was grabbed, not the one at which
+        // the pointer left the slop.
+        _onDragStart({_pressGlobal.x(), _pressGlobal.y()});
       }
     }
     return false;
@@ -70,7 +72,7 @@ class OverlayScreen::DragStartDetector : public QObject {
 
  private:
   QPointer<QWidget> _root;
-  std::function<void()> _onDragStart;
+  std::function<void(engine::Point)> _onDragStart;
   bool _pressed = false;
   bool _started = false;
   QPointF _pressGlobal;
@@ -131,7 +133,8 @@ OverlayScreen::OverlayScreen(const Props& props, QWidget* parent)
                    _scheduleEdgeCheck();
                  },
              .onCancel = [this] { static_cast<void>(_walkController->resume()); }});
-  _dragDetector = new DragStartDetector(this, [this] { _onDragStart(); });
+  _dragDetector =
+      new DragStartDetector(this, [this](engine::Point pressedAt) { _onDragStart(pressedAt); });
   _tickerScope = new engine::TickerModeScope(this);
   _tickerScope->setGeometry(toQRect(kCharacterRect));
   resize(static_cast<int>(kTuvoZizozWindowSize), static_cast<int>(kTuvoZizozWindowSize));
@@ -456,8 +459,8 @@ void OverlayScreen::_onWindowEvent(engine::WindowEvent event) {
   }
 }
 
-void OverlayScreen::_onDragStart() {
-  static_cast<void>(_windowService->startDragging());
+void OverlayScreen::_onDragStart(engine::Point pressedAt) {
+  static_cast<void>(_windowService->startDragging(pressedAt));
   // The release of a native drag goes to the window manager; the check that waits for the
   // button to come up also ends the press.
   _scheduleEdgeCheck();

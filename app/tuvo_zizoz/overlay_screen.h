@@ -154,7 +154,8 @@ class OverlayScreen : public engine::Component {
 
   void _onWindowEvent(engine::WindowEvent event);
   void _onTrayEvent(const engine::TrayEvent& event);
-  void _onDragStart();
+  // The pointer left the tap slop of a press at `pressedAt` (screen coordinates).
+  void _onDragStart(engine::Point pressedAt);
   void _onDialogueChanged();
   // Hands `state` to the root view and works with it from now on.
   void _handOver(const TuvoZizozState& state);

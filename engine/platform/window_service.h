@@ -79,7 +79,10 @@ class WindowService : public std::enable_shared_from_this<WindowService> {
   // `WindowEvent::closeRequested`.
   virtual Future<void> setPreventClose(bool prevent) = 0;
   // Lets the window manager move the window with the pointer until the button is released.
-  virtual Future<void> startDragging() = 0;
+  // `pressedAt` is where the button went down, in screen coordinates: the window keeps the offset
+  // to the pointer that it had there, although the pointer has moved on since (a drag starts only
+  // once it has left the tap slop).
+  virtual Future<void> startDragging(Point pressedAt) = 0;
 
   ListenerId addListener(Listener listener);
   void removeListener(ListenerId id);

@@ -341,12 +341,24 @@ Future<void> QtWindowService::setPreventClose(bool prevent) {
   });
 }
 
-Future<void> QtWindowService::startDragging() {
-  return answer<void>([this] {
-    QWindow* native = window().windowHandle();
-    if (!native || !native->startSystemMove()) {
-      throw StateError("The window manager does not support moving the window");
+Future<void> QtWindowService::startDragging(Point pressedAt) {
+  return answer<void>([this, pressedAt] {
+    QWidget& w = window();
+    QWindow* native = w.windowHandle();
+    bool started = false;
+    if (native && x11::available()) {
+      // Qt's own system move tells the window manager where the pointer is now, past the slop,
+      // and the window would trail the pointer by that much for the whole drag. The window
+      // manager is told the press instead, as a point of the window in device pixels.
+      const QPointF grab = (QPointF(pressedAt.x, pressedAt.y) - w.mapToGlobal(QPointF(0, 0))) *
+                           w.devicePixelRatioF();
+      started = x11::startMove(static_cast<std::uintptr_t>(w.winId()),
+                               static_cast<int>(std::lround(grab.x())),
+                               static_cast<int>(std::lround(grab.y())));
+    } else if (native) {
+      started = native->startSystemMove();
     }
+    if (!started) throw StateError("The window manager does not support moving the window");
   });
 }
 

@@ -51,7 +51,7 @@ class QtWindowService : public QObject, public WindowService {
   Future<void> center() override;
   Future<void> hide() override;
   Future<void> setPreventClose(bool prevent) override;
-  Future<void> startDragging() override;
+  Future<void> startDragging(Point pressedAt) override;
 
  protected:
   Future<void> whenReadyToShow() override;

@@ -129,4 +129,34 @@ bool compositorRunning() {
   return XGetSelectionOwner(dpy, atom(dpy, name.c_str())) != None;
 }
 
+bool startMove(std::uintptr_t window, int grabX, int grabY) {
+  constexpr long kMoveResizeMove = 8;
+  constexpr long kLeftButton = Button1;
+  Display* dpy = display();
+  if (!dpy || !window) return false;
+  const Window w = static_cast<Window>(window);
+  const Window root = DefaultRootWindow(dpy);
+  const Atom moveResize = atom(dpy, "_NET_WM_MOVERESIZE");
+  const std::vector<Atom> supported = readAtoms(dpy, root, atom(dpy, "_NET_SUPPORTED"));
+  if (std::find(supported.begin(), supported.end(), moveResize) == supported.end()) return false;
+  int rootX = 0, rootY = 0;
+  Window child = None;
+  if (!XTranslateCoordinates(dpy, w, root, grabX, grabY, &rootX, &rootY, &child)) return false;
+  // The press's implicit grab would keep the window manager from taking the pointer.
+  XUngrabPointer(dpy, CurrentTime);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = w;
+  event.xclient.message_type = moveResize;
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = rootX;
+  event.xclient.data.l[1] = rootY;
+  event.xclient.data.l[2] = kMoveResizeMove;
+  event.xclient.data.l[3] = kLeftButton;
+  event.xclient.data.l[4] = kSourceApplication;
+  XSendEvent(dpy, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XFlush(dpy);
+  return true;
+}
+
 }  // namespace engine::x11

@@ -17,5 +17,10 @@ void setOnAllDesktops(std::uintptr_t window, bool all);
 // Whether a compositing manager owns _NET_WM_CM_S<screen>; without one, per-pixel transparency
 // shows black.
 bool compositorRunning();
+// Hands the window to the window manager for a move with the left button (_NET_WM_MOVERESIZE),
+// as if the button had gone down on the window's point (`grabX`, `grabY`), in device pixels from
+// its top-left corner: the window keeps that point under the pointer. Lets go of the pointer
+// first, as the protocol asks. False when the window manager does not move windows for clients.
+bool startMove(std::uintptr_t window, int grabX, int grabY);
 
 }  // namespace engine::x11

@@ -131,8 +131,8 @@ Future<void> FakeWindowService::setPreventClose(bool prevent) {
                       [this, prevent] { preventClose = prevent; });
 }
 
-Future<void> FakeWindowService::startDragging() {
-  return record<void>("startDragging", [] {});
+Future<void> FakeWindowService::startDragging(Point pressedAt) {
+  return record<void>("startDragging" + toString(pressedAt), [] {});
 }
 
 }  // namespace engine::test

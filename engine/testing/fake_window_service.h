@@ -48,7 +48,7 @@ class FakeWindowService : public WindowService, public FakeCallLog {
   Future<void> center() override;
   Future<void> hide() override;
   Future<void> setPreventClose(bool prevent) override;
-  Future<void> startDragging() override;
+  Future<void> startDragging(Point pressedAt) override;
 
  protected:
   Future<void> whenReadyToShow() override;

@@ -476,6 +476,18 @@ TEST_F(OverlayScreenTest, AWindowPushedUpOffTheTopKeepsItsBubblesTopOnTheScreen)
   EXPECT_GE(window->position.y + top, 25 + OverlayScreen::kBubbleEdgeMargin);
 }
 
+TEST_F(OverlayScreenTest, ADragKeepsTheOffsetAtWhichTheCharacterWasGrabbed) {
+  start(at(10));
+  silence();
+  mouse(QEvent::MouseButtonPress, {70, 180}, Qt::LeftButton);
+  mouse(QEvent::MouseMove, {80, 185}, Qt::LeftButton);
+  mouse(QEvent::MouseMove, {90, 195}, Qt::LeftButton);  // past the slop
+  mouse(QEvent::MouseMove, {120, 215}, Qt::LeftButton);
+  const QPointF pressed = layer().mapToGlobal(QPointF(70, 180));
+  EXPECT_EQ(window->callsStartingWith("startDragging"),
+            std::vector<std::string>{"startDragging" + toString(Point{pressed.x(), pressed.y()})});
+}
+
 TEST_F(OverlayScreenTest, ASlideThatFindsTheSameOverhangDoesNotRebuildTheScreen) {
   // On its own, without a root view that rebuilds it with every saved state.
   rt.clock().setLocalNow(at(10));
