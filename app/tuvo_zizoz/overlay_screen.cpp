@@ -407,16 +407,18 @@ engine::Future<void> OverlayScreen::_keepOnScreen() {
     _scheduleEdgeCheck();
     co_return;
   }
-  // No button is down, yet a press is still open: its release went to the window manager,
-  // which took the native drag over. End the press here, or the walk stays held for ever.
-  if (_pointerListener->isDown()) _pointerListener->cancel();
+  // A walk that moves the window checks again at its end. A held walk moves nothing: it goes on
+  // only after the window is back on the screen (below).
   if (_walkController->walking() && !_walkController->suspended()) co_return;
   _sliding = true;
   TuvoZizozOverhang result;
   try {
     result = co_await slideTuvoZizozOnScreen(kCharacterRect);
   } catch (...) {
-    if (!mounted.expired()) _sliding = false;
+    if (!mounted.expired()) {
+      _sliding = false;
+      if (_pointerListener->isDown()) _pointerListener->cancel();
+    }
     throw;
   }
   if (mounted.expired()) co_return;
@@ -425,6 +427,10 @@ engine::Future<void> OverlayScreen::_keepOnScreen() {
     markNeedsBuild();
   }
   _sliding = false;
+  // No button is down, yet a press is still open: its release went to the window manager,
+  // which took the native drag over. End the press now that the drop is back on the screen; a
+  // walk it held goes on from there.
+  if (_pointerListener->isDown()) _pointerListener->cancel();
   co_await _persistCurrentState();
 }
 

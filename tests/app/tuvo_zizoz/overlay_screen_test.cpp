@@ -131,6 +131,13 @@ class OverlayScreenTest : public fixtures::ShellFixture {
     QApplication::sendEvent(target, &event);
   }
 
+  // Every position the window takes from now on, until the returned listener is removed.
+  WindowService::ListenerId recordMoves(std::vector<Point>& moves) {
+    return window->addListener([this, &moves](WindowEvent event) {
+      if (event == WindowEvent::moved) moves.push_back(window->position);
+    });
+  }
+
   bool buttonDown = false;
   std::unique_ptr<TuvoZizozApp> app;
 };
@@ -474,6 +481,49 @@ TEST_F(OverlayScreenTest, AWindowPushedUpOffTheTopKeepsItsBubblesTopOnTheScreen)
   SpeechBubble* bubble = screen().bubbleSlot()->bubble();
   const int top = bubble->pos().y() + bubble->boxRect().top();
   EXPECT_GE(window->position.y + top, 25 + OverlayScreen::kBubbleEdgeMargin);
+}
+
+TEST_F(OverlayScreenTest, ADropHalfOffTheBottomSlidesBackBeforeAWalkItHeldGoesOn) {
+  hostReportsButtons();
+  for (const bool walking : {true, false}) {
+    SCOPED_TRACE(walking ? "walking" : "standing");
+    start(at(10), TuvoCharacterType::empty, {100, 300});
+    if (walking) {
+      startWalking();
+    } else {
+      silence();
+      rt.pump(300ms);
+    }
+    // Grabbed and dragged down until the feet are below the screen (the visible area ends at
+    // 900); the window manager keeps the release for itself.
+    buttonDown = true;
+    mouse(QEvent::MouseButtonPress, {70, 180}, Qt::LeftButton);
+    mouse(QEvent::MouseMove, {100, 190}, Qt::LeftButton);
+    window->simulateMove({300, 750});
+    rt.pump(300ms);
+    std::vector<Point> moves;
+    const auto listener = recordMoves(moves);
+    buttonDown = false;
+    rt.pump(1s);
+    window->removeListener(listener);
+
+    ASSERT_FALSE(moves.empty());
+    EXPECT_EQ(moves.back().y, 600) << "the character is back on the screen";
+    // No walk step (a move sideways) while the feet are below the screen.
+    Point before{300, 750};
+    std::optional<Point> stepOffScreen;
+    for (const Point& p : moves) {
+      if (p.x != before.x && before.y + 300 > 900 && !stepOffScreen) stepOffScreen = before;
+      before = p;
+    }
+    EXPECT_EQ(stepOffScreen, std::nullopt)
+        << "a walk step at " << toString(stepOffScreen.value_or(Point{}));
+    EXPECT_EQ(screen().walkController().walking(), walking);
+    if (walking) {
+      EXPECT_GT(window->position.x, 300) << "the walk goes on";
+    }
+    app.reset();
+  }
 }
 
 TEST_F(OverlayScreenTest, ADragKeepsTheOffsetAtWhichTheCharacterWasGrabbed) {
