@@ -86,6 +86,7 @@ OverlayScreen::OverlayScreen(const Props& props, QWidget* parent)
   auto& registry = engine::PluginRegistry::instance();
   _windowService = registry.require<engine::WindowService>(engine::kWindowServiceName);
   _trayService = registry.require<engine::TrayService>(engine::kTrayServiceName);
+  _displayService = registry.require<engine::DisplayService>(engine::kDisplayServiceName);
 
   // 1. The tray menu, 2. the walk.
   _trayController = std::make_unique<TuvoZizozTrayController>(
@@ -101,6 +102,9 @@ OverlayScreen::OverlayScreen(const Props& props, QWidget* parent)
       _trayService->addListener([this](const engine::TrayEvent& event) { _onTrayEvent(event); });
   _windowListener =
       _windowService->addListener([this](engine::WindowEvent event) { _onWindowEvent(event); });
+  // Screens that change may leave the window on none of them.
+  _displayListener =
+      _displayService->addListener([this](engine::DisplayEvent) { _scheduleEdgeCheck(); });
   // 5. A close request becomes an event.
   static_cast<void>(_windowService->setPreventClose(true));
   // 6. Icon, tool tip and menu, not awaited.
@@ -146,6 +150,7 @@ OverlayScreen::~OverlayScreen() {
   // 1. The tray's events, then the window's.
   _trayService->removeListener(_trayListener);
   _windowService->removeListener(_windowListener);
+  _displayService->removeListener(_displayListener);
   // 2. The dialogue, 3. the time of day (the rule stops watching).
   _dialogue.removeListener(_dialogueListener);
   TimeOfDayRules::companionRest().removeListener(_restListener);
@@ -414,6 +419,9 @@ engine::Future<void> OverlayScreen::_keepOnScreen() {
   TuvoZizozOverhang result;
   try {
     result = co_await slideTuvoZizozOnScreen(kCharacterRect);
+    // A character over no screen at all cannot slide back: the window goes where a start would
+    // put it.
+    if (!mounted.expired()) co_await keepTuvoZizozWindowOnScreen();
   } catch (...) {
     if (!mounted.expired()) {
       _sliding = false;
@@ -437,9 +445,13 @@ engine::Future<void> OverlayScreen::_keepOnScreen() {
 engine::Future<TuvoZizozState> OverlayScreen::_stateWithWindowPosition(TuvoZizozState state) {
   const std::weak_ptr<const int> mounted = _mounted;
   const engine::Point p = co_await tuvoZizozWindowPosition();
+  const std::vector<engine::Rect> screens = co_await tuvoZizozScreens();
   // A character chosen while the position was on its way is kept: the screen's newest state
   // wins over the one the save started with.
   const TuvoZizozState& base = mounted.expired() ? state : _state;
+  // A window whose centre is on no screen is lost, not placed: its position is not kept (the
+  // keep-on-screen check brings the window back, and a start there would rescue it anyway).
+  if (!tuvoZizozCentreOnScreen(p, screens)) co_return base;
   co_return base.copyWith({.windowX = p.x, .windowY = p.y});
 }
 

@@ -18,6 +18,7 @@
 #include "app/widgets/dialogue/speech_bubble_slot.h"
 #include "engine/core/clock.h"
 #include "engine/core/timer.h"
+#include "engine/platform/display_service.h"
 #include "engine/platform/geometry.h"
 #include "engine/platform/tray_service.h"
 #include "engine/platform/window_service.h"
@@ -170,6 +171,7 @@ class OverlayScreen : public engine::Component {
   TuvoZizozState _state;
   std::shared_ptr<engine::WindowService> _windowService;
   std::shared_ptr<engine::TrayService> _trayService;
+  std::shared_ptr<engine::DisplayService> _displayService;
 
   DialogueSequenceController _dialogue;
   SpeechBubbleController _bubbleController;
@@ -184,6 +186,7 @@ class OverlayScreen : public engine::Component {
   std::uint64_t _restListener = 0;
   engine::WindowService::ListenerId _windowListener = 0;
   engine::TrayService::ListenerId _trayListener = 0;
+  engine::DisplayService::ListenerId _displayListener = 0;
   // A new key for every dialogue played: each gets a slot of its own.
   int _dialogueNumber = 0;
 

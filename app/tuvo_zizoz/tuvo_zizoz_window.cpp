@@ -210,12 +210,15 @@ engine::Future<void> keepTuvoZizozWindowOnScreen() {
   }
 }
 
+bool tuvoZizozCentreOnScreen(Point position, const std::vector<Rect>& frames) {
+  const Point centre = position + Point{kHalf, kHalf};
+  return std::any_of(frames.begin(), frames.end(),
+                     [&](const Rect& frame) { return frame.contains(centre); });
+}
+
 std::optional<Point> rescuedTuvoZizozWindowPosition(Point position, const std::vector<Rect>& frames,
                                                     const Rect& primaryFrame) {
-  const Point centre = position + Point{kHalf, kHalf};
-  for (const Rect& frame : frames) {
-    if (frame.contains(centre)) return std::nullopt;
-  }
+  if (tuvoZizozCentreOnScreen(position, frames)) return std::nullopt;
   return primaryFrame.center() - Point{kHalf, kHalf};
 }
 

@@ -66,6 +66,9 @@ engine::Future<TuvoZizozOverhang> slideTuvoZizozOnScreen(engine::Rect rect);
 // Moves a window whose centre is on no display to the middle of the primary display.
 engine::Future<void> keepTuvoZizozWindowOnScreen();
 
+// Whether the centre of a window at `position` lies in one of `frames`.
+bool tuvoZizozCentreOnScreen(engine::Point position, const std::vector<engine::Rect>& frames);
+
 // The window centred on `primaryFrame` when the centre of a window at `position` lies in none of
 // `frames`; otherwise none.
 std::optional<engine::Point> rescuedTuvoZizozWindowPosition(engine::Point position,

@@ -22,6 +22,24 @@ Display displayOf(const QScreen& screen) {
 
 }  // namespace
 
+QtDisplayService::QtDisplayService() {
+  auto changed = [this] { dispatch(DisplayEvent::screensChanged); };
+  connect(qGuiApp, &QGuiApplication::screenAdded, this, [this, changed](QScreen* screen) {
+    watch(screen);
+    changed();
+  });
+  // A screen that goes takes its own connections with it.
+  connect(qGuiApp, &QGuiApplication::screenRemoved, this, changed);
+  connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, changed);
+  for (QScreen* screen : QGuiApplication::screens()) watch(screen);
+}
+
+void QtDisplayService::watch(QScreen* screen) {
+  auto changed = [this] { dispatch(DisplayEvent::screensChanged); };
+  connect(screen, &QScreen::geometryChanged, this, changed);
+  connect(screen, &QScreen::availableGeometryChanged, this, changed);
+}
+
 Future<Display> QtDisplayService::getPrimaryDisplay() {
   QScreen* primary = QGuiApplication::primaryScreen();
   if (!primary) return Future<Display>::error(StateError("There is no display"));

@@ -17,6 +17,10 @@ Display FakeDisplayService::makeDisplay(std::string id, Size size,
   return d;
 }
 
+void FakeDisplayService::simulateScreensChanged() {
+  dispatch(DisplayEvent::screensChanged);
+}
+
 Future<Display> FakeDisplayService::getPrimaryDisplay() {
   return record<Display>("getPrimaryDisplay", [this] { return primary; });
 }

@@ -20,6 +20,9 @@ class FakeDisplayService : public DisplayService, public FakeCallLog {
   std::vector<Display> displays;
   Point cursor{0, 0};
 
+  // Platform event: the displays changed (set `primary` and `displays` first).
+  void simulateScreensChanged();
+
   Future<Display> getPrimaryDisplay() override;
   Future<std::vector<Display>> getAllDisplays() override;
   Future<Point> getCursorScreenPoint() override;

@@ -131,6 +131,32 @@ class OverlayScreenTest : public fixtures::ShellFixture {
     QApplication::sendEvent(target, &event);
   }
 
+  // The visible frames of the displays the fake service lists now.
+  std::vector<Rect> screens() const {
+    std::vector<Rect> frames;
+    for (const engine::Display& d : displays->displays) frames.push_back(visibleFrameOf(d));
+    return frames;
+  }
+
+  // Runs `d` of virtual time a millisecond at a time, and checks every window position stored
+  // meanwhile: its centre must be on one of the displays.
+  void pumpCheckingStoredPositions(Duration d) {
+    auto stored = [this] {
+      return std::pair(storedDouble(TuvoZizozBootstrap::kWindowXKey),
+                       storedDouble(TuvoZizozBootstrap::kWindowYKey));
+    };
+    auto before = stored();
+    for (Duration spent{0}; spent < d; spent += 1ms) {
+      rt.pump(1ms);
+      const auto now = stored();
+      if (now != before && now.first && now.second) {
+        EXPECT_TRUE(tuvoZizozCentreOnScreen({*now.first, *now.second}, screens()))
+            << "stored " << toString(Point{*now.first, *now.second});
+      }
+      before = now;
+    }
+  }
+
   // Every position the window takes from now on, until the returned listener is removed.
   WindowService::ListenerId recordMoves(std::vector<Point>& moves) {
     return window->addListener([this, &moves](WindowEvent event) {
@@ -481,6 +507,58 @@ TEST_F(OverlayScreenTest, AWindowPushedUpOffTheTopKeepsItsBubblesTopOnTheScreen)
   SpeechBubble* bubble = screen().bubbleSlot()->bubble();
   const int top = bubble->pos().y() + bubble->boxRect().top();
   EXPECT_GE(window->position.y + top, 25 + OverlayScreen::kBubbleEdgeMargin);
+}
+
+TEST_F(OverlayScreenTest, AWindowLeftWithItsCentreOnNoScreenComesBackAndIsNeverStoredThere) {
+  using engine::test::FakeDisplayService;
+  const engine::Display large =
+      FakeDisplayService::makeDisplay("1", {3840, 2160}, Point{0, 0}, std::nullopt);
+  const engine::Display small =
+      FakeDisplayService::makeDisplay("1", {1280, 800}, Point{0, 0}, std::nullopt);
+  const struct {
+    const char* what;
+    Point at;
+    bool shrinks;                  // the screen goes from 3840 × 2160 to 1280 × 800
+    std::optional<Point> movedTo;  // where the window manager or the user moves the window
+    Point comesTo;
+  } cases[] = {
+      {"shrinks; the window manager moves the window off it",
+       {3000, 1700},
+       true,
+       Point{1250, 770},
+       {490, 250}},
+      {"shrinks under a window that stays where it was",
+       {3000, 1700},
+       true,
+       std::nullopt,
+       {490, 250}},
+      {"shrinks; the window stays on it", {200, 100}, true, std::nullopt, {200, 100}},
+      {"a move far off every screen", {400, 300}, false, Point{5000, 5000}, {1770, 930}},
+      {"a move that leaves part of the character on the screen slides back",
+       {400, 300},
+       false,
+       Point{3650, 300},
+       {3620, 300}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    displays->primary = large;
+    displays->displays = {large};
+    start(at(10), TuvoCharacterType::empty, c.at);
+    silence();
+    rt.pump(300ms);
+    if (c.shrinks) {
+      displays->primary = small;
+      displays->displays = {small};
+    }
+    if (c.movedTo) window->simulateMove(*c.movedTo);
+    if (c.shrinks) displays->simulateScreensChanged();
+    pumpCheckingStoredPositions(1s);
+    EXPECT_EQ(window->position, c.comesTo) << toString(window->position);
+    EXPECT_EQ(storedDouble(TuvoZizozBootstrap::kWindowXKey), c.comesTo.x);
+    EXPECT_EQ(storedDouble(TuvoZizozBootstrap::kWindowYKey), c.comesTo.y);
+    app.reset();
+  }
 }
 
 TEST_F(OverlayScreenTest, ADropHalfOffTheBottomSlidesBackBeforeAWalkItHeldGoesOn) {
