@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# The companion's window on a private X desktop (Xvfb, openbox, xcompmgr, trayer) whose screen
+# changes: a drag keeps the offset at which the character was grabbed, and when the 3840 × 2160
+# screen is switched to 1280 × 800 (xrandr) the window, left off the smaller screen by the
+# window manager, comes back onto it, and no position off the screen is ever stored.
+#   companion_screens_e2e_test.sh <Desktop_Tuvo> <desktop_session.sh>
+set -euo pipefail
+host=$1 session=$2
+work=$(mktemp -d /tmp/tuvo-screens-e2e.XXXXXX)
+export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config
+mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
+# Without a session bus Qt's tray icon is an XEmbed icon inside trayer.
+unset DBUS_SESSION_BUS_ADDRESS
+export QT_QPA_PLATFORM=xcb
+settings=$XDG_CONFIG_HOME/DesktopTuvo/preferences.conf
+
+host_pid=
+cleanup() {
+  if [[ -n $host_pid ]]; then
+    xdotool mouseup 1 2>/dev/null || true
+    kill "$host_pid" 2>/dev/null || true
+    wait "$host_pid" 2>/dev/null || true
+  fi
+  desktop_stop
+}
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- Desktop_Tuvo log (last 40 lines)" >&2
+  tail -n 40 "$work/host.log" >&2 || true
+  exit 1
+}
+
+source "$session"
+DESKTOP_SIZE=3840x2160 desktop_start
+trap cleanup EXIT
+
+# "x y" of the window's top-left corner on the screen.
+window_xy() {
+  xwininfo -name "Desktop Tuvo" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}'
+}
+# "x y" of the stored position, or nothing before the first save.
+stored_xy() {
+  local x y
+  x=$(sed -n 's/^companion_window_x=\(double:\)\?\(.*\)/\2/p' "$settings" 2>/dev/null || true)
+  y=$(sed -n 's/^companion_window_y=\(double:\)\?\(.*\)/\2/p' "$settings" 2>/dev/null || true)
+  [[ -n $x && -n $y ]] && echo "$x $y"
+  return 0
+}
+# Whether the centre of a window at ($1, $2) lies on the screen of $3 × $4 pixels.
+centre_on_screen() {
+  awk -v x="$1" -v y="$2" -v w="$3" -v h="$4" \
+    'BEGIN { cx = x + 150; cy = y + 150; exit !(cx >= 0 && cx < w && cy >= 0 && cy < h) }'
+}
+
+"$host" 2>"$work/host.log" &
+host_pid=$!
+for i in $(seq 1 600); do
+  xwininfo -name "Desktop Tuvo" 2>/dev/null | grep -q IsViewable && break
+  sleep 0.05
+done
+xwininfo -name "Desktop Tuvo" 2>/dev/null | grep -q IsViewable || fail "the window did not show"
+sleep 1
+
+# 1. A drag: the window keeps the offset at which the character was grabbed, all the way.
+# The pointer goes to the character's middle through XTest, so that the host sees the motion (a
+# bare warp makes no raw motion); should a walk be moving the window meanwhile, again.
+for attempt in 1 2 3 4 5; do
+  read -r wx wy < <(window_xy)
+  px=$((wx + 150)) py=$((wy + 240))
+  xdotool mousemove $((px - 1)) $((py - 1))
+  xdotool mousemove_relative 1 1
+  sleep 0.3
+  [[ "$(window_xy)" == "$wx $wy" ]] && break
+done
+xdotool mousedown 1
+sleep 0.2
+read -r gx gy < <(window_xy) # a walk that was under way is held by the press
+grab_x=$((px - gx)) grab_y=$((py - gy))
+check_grab() {
+  local X Y mx my
+  eval "$(xdotool getmouselocation --shell)"
+  read -r mx my < <(window_xy)
+  ((X - mx == grab_x && Y - my == grab_y)) ||
+    fail "$1: the window is at $mx,$my under the pointer at $X,$Y; grabbed at $grab_x,$grab_y"
+}
+for i in $(seq 1 10); do
+  xdotool mousemove_relative -- -10 -5
+  sleep 0.03
+done
+sleep 0.4
+check_grab "halfway"
+for i in $(seq 1 10); do
+  xdotool mousemove_relative -- -10 -5
+  sleep 0.03
+done
+sleep 0.4
+check_grab "at the end"
+xdotool mouseup 1
+sleep 0.5
+
+# 2. The window far out on the large screen, then the screen shrinks under it.
+id=$(xdotool search --name "Desktop Tuvo" | head -n 1)
+xdotool windowmove "$id" 3000 1700
+for i in $(seq 1 40); do
+  [[ $(stored_xy) == "3000 1700" ]] && break
+  sleep 0.1
+done
+[[ $(stored_xy) == "3000 1700" ]] || fail "the moved window's position was not stored ($(stored_xy))"
+xrandr --newmode 1280x800 0 1280 1280 1280 1280 800 800 800 800
+xrandr --addmode screen 1280x800
+xrandr --output screen --mode 1280x800 --fb 1280x800
+[[ $(xdpyinfo | awk '/dimensions:/ {print $2}') == 1280x800 ]] || fail "xrandr did not shrink the screen"
+back=0
+for i in $(seq 1 50); do
+  sleep 0.1
+  read -r x y < <(stored_xy)
+  [[ $x == 3000 && $y == 1700 ]] || centre_on_screen "$x" "$y" 1280 800 ||
+    fail "stored a position off the screen: $x,$y"
+  read -r nx ny < <(window_xy)
+  if ((back == 0)) && centre_on_screen "$nx" "$ny" 1280 800; then back=$i; fi
+  ((back > 0 && i >= back + 10)) && break
+done
+((back > 0)) || fail "the window stayed off the shrunken screen at $nx,$ny"
+((nx >= 0 && ny >= 0 && nx + 300 <= 1280 && ny + 300 <= 800)) ||
+  fail "the window is not wholly on the shrunken screen ($nx,$ny)"
+
+# 3. Quit (SIGTERM quits as the menu does): the stored position is the window's, on the screen.
+kill -s TERM "$host_pid"
+status=0
+wait "$host_pid" || status=$?
+host_pid=
+((status == 0)) || fail "quit ended with exit code $status"
+read -r x y < <(stored_xy)
+awk -v a="$x" -v b="$nx" -v c="$y" -v d="$ny" \
+  'BEGIN { exit !(a - b < 1 && b - a < 1 && c - d < 1 && d - c < 1) }' ||
+  fail "stored position ($x, $y) is not the window's ($nx, $ny)"
+rm -rf "$work"
+echo "PASS"
