@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <cmath>
+#include <exception>
 #include <string>
 #include <utility>
 
@@ -12,7 +13,9 @@
 #include "app/utils/time_utils.h"
 #include "app/widgets/dialogue/speaker_spots.h"
 #include "engine/core/app_exit.h"
+#include "engine/core/debug_log.h"
 #include "engine/core/frame_scheduler.h"
+#include "engine/core/stack_trace.h"
 #include "engine/platform/plugin_registry.h"
 
 namespace tuvo {
@@ -538,8 +541,26 @@ engine::Future<void> OverlayScreen::_selectCharacter(TuvoCharacterType type) {
 engine::Future<void> OverlayScreen::_quit() {
   // Held here: a quit that began still takes the icon away should the screen go meanwhile.
   const std::shared_ptr<engine::TrayService> tray = _trayService;
-  co_await _persistCurrentState();
-  co_await tray->destroy();
+  // Quit always ends the process: a step that fails (settings that cannot be written) is logged
+  // with its reason, and the quit goes on.
+  std::exception_ptr failure;
+  try {
+    co_await _persistCurrentState();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    engine::debugLog(engine::caughtErrorLine("Quit: the companion state was not saved: ", failure));
+    failure = nullptr;
+  }
+  try {
+    co_await tray->destroy();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    engine::debugLog(engine::caughtErrorLine("Quit: the tray icon was not removed: ", failure));
+  }
   _endProcess(kQuitExitCode);
 }
 

@@ -79,7 +79,8 @@ class OverlayScreen : public engine::Component {
   engine::Future<void> _showWindow();
   engine::Future<void> _hideWindow();
   engine::Future<void> _selectCharacter(TuvoCharacterType type);
-  // Saves, takes the icon off the tray and ends the process with exit code 0.
+  // Saves, takes the icon off the tray and ends the process with exit code 0; a step that fails
+  // is logged and the quit goes on.
   engine::Future<void> _quit();
 
   // --- Character layer callbacks ---

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cmath>
+#include <exception>
 
 #include "engine/platform/preference_store.h"
 
@@ -52,25 +53,40 @@ engine::Future<TuvoZizozState> TuvoZizozBootstrap::init() {
 
 engine::Future<void> TuvoZizozBootstrap::persist(TuvoZizozState state) {
   const std::shared_ptr<engine::PreferenceStore> store = co_await engine::obtainPreferenceStore();
-  co_await store->setString(kCharacterTypeKey, std::string(name(state.characterType())));
-  co_await store->remove(kLegacyCharacterIndexKey);
-  co_await store->setInt(kVariantIndexKey, position(state.variant()));
+  // Every write is handed to the store before any is awaited: the store saves the writes of one
+  // turn of the event loop as one file, so a save lands whole or not at all.
+  std::vector<engine::Future<void>> writes;
+  writes.push_back(store->setString(kCharacterTypeKey, std::string(name(state.characterType()))));
+  writes.push_back(store->remove(kLegacyCharacterIndexKey));
+  writes.push_back(store->setInt(kVariantIndexKey, position(state.variant())));
   std::optional<std::string> trimmed;
   if (state.playerName()) {
     trimmed = QString::fromStdString(*state.playerName()).trimmed().toStdString();
   }
   if (trimmed && !trimmed->empty()) {
-    co_await store->setString(kPlayerNameKey, *trimmed);
+    writes.push_back(store->setString(kPlayerNameKey, *trimmed));
   } else {
-    co_await store->remove(kPlayerNameKey);
+    writes.push_back(store->remove(kPlayerNameKey));
   }
   if (state.windowX() && state.windowY()) {
-    co_await store->setDouble(kWindowXKey, *state.windowX());
-    co_await store->setDouble(kWindowYKey, *state.windowY());
+    writes.push_back(store->setDouble(kWindowXKey, *state.windowX()));
+    writes.push_back(store->setDouble(kWindowYKey, *state.windowY()));
   } else {
-    co_await store->remove(kWindowXKey);
-    co_await store->remove(kWindowYKey);
+    writes.push_back(store->remove(kWindowXKey));
+    writes.push_back(store->remove(kWindowYKey));
   }
+  // The save answers for every write: a failing save is one failure, not one for every key,
+  // even for the writes whose failure comes before they are awaited.
+  for (const engine::Future<void>& write : writes) write.ignore();
+  std::exception_ptr failure;
+  for (const engine::Future<void>& write : writes) {
+    try {
+      co_await write;
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace tuvo

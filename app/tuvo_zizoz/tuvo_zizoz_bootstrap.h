@@ -33,8 +33,8 @@ class TuvoZizozBootstrap {
   // window position.
   static engine::Future<TuvoZizozState> init();
 
-  // Writes every key of `state`, one write after another; a failing write ends the save there
-  // and fails the future.
+  // Writes every key of `state`: all writes are handed to the store at once, in key order, and
+  // then awaited; the save fails with the first failing write.
   static engine::Future<void> persist(TuvoZizozState state);
 
   // The characters the user can choose, in menu order: mirul, fennu, dravit.

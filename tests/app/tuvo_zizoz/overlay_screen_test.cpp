@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -758,14 +759,42 @@ TEST_F(OverlayScreenTest, TheDesktopsRequestToEndQuitsTheSameWay) {
   EXPECT_EQ(AppExit::instance().requestedExitCode(), 0);
 }
 
-TEST_F(OverlayScreenTest, AQuitWhoseSaveFailsKeepsTheCompanionRunningWithItsIcon) {
-  start(at(10));
-  store->failOn(std::string("setDouble(") + TuvoZizozBootstrap::kWindowXKey);
-  const auto quit = settle(screen()._quit());
-  EXPECT_TRUE(quit.isFailed());
-  quit.ignore();
-  EXPECT_FALSE(tray->destroyed);
-  EXPECT_EQ(AppExit::instance().requestedExitCode(), std::nullopt);
+TEST_F(OverlayScreenTest, AQuitWhoseStepFailsLogsWhyAndStillEndsWithExitCodeZero) {
+  const std::string unwritable =
+      "Could not save preference \"companion_window_x\" to /home/ada/.config/DesktopTuvo/"
+      "preferences.conf: Read-only file system";
+  const struct {
+    const char* step;
+    std::function<void()> breakIt;
+    std::string logLine;
+    bool iconRemoved;
+  } cases[] = {
+      {"the save",
+       [&] {
+         store->failOn(std::string("setDouble(") + TuvoZizozBootstrap::kWindowXKey,
+                       std::make_exception_ptr(StateError(unwritable)));
+       },
+       "Quit: the companion state was not saved: Bad state: " + unwritable, true},
+      {"the icon's removal", [this] { tray->failOn("destroy"); },
+       "Quit: the tray icon was not removed: Bad state: destroy failed", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.step);
+    app.reset();
+    AppExit::instance().reset();
+    tray->destroyed = false;
+    start(at(10));
+    c.breakIt();
+    DebugLogCapture log;
+    run(screen()._quit());
+    EXPECT_EQ(tray->destroyed, c.iconRemoved);
+    EXPECT_EQ(AppExit::instance().requestedExitCode(), 0);
+    // One line, with the stack where it was caught after it.
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].substr(0, log.lines()[0].find('\n')), c.logLine);
+    store->clearFailures();
+    tray->clearFailures();
+  }
 }
 
 TEST_F(OverlayScreenTest, TheScreensEndSavesThePositionUnlessTheHostHasTakenItsServicesAway) {

@@ -1,7 +1,13 @@
 #include "app/tuvo_zizoz/tuvo_zizoz_bootstrap.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+#include <cerrno>
 #include <limits>
 
+#include "engine/core/debug_log.h"
+#include "engine/qt/qt_preference_store.h"
+#include "engine/testing/recording_file_system.h"
 #include "tests/app/tuvo_zizoz/shell_fixture.h"
 
 using namespace engine;
@@ -145,7 +151,24 @@ TEST_F(TuvoZizozBootstrapTest, ABlankOrMissingNameAndAHalfPositionAreRemoved) {
   EXPECT_EQ(store->values.size(), 2u);  // type and costume
 }
 
-TEST_F(TuvoZizozBootstrapTest, ASaveEndsAtTheFirstFailingWriteAndReportsIt) {
+TEST_F(TuvoZizozBootstrapTest, EveryWriteOfASaveIsHandedToTheStoreBeforeAnyIsAnswered) {
+  store->holdReplies(true);
+  auto save = TuvoZizozBootstrap::persist(
+      TuvoZizozState(TuvoCharacterType::dravit, CharacterVariant::defaultt, "Ada", 1.0, 2.0));
+  store->calls.clear();
+  rt.loop().flushMicrotasks();
+  EXPECT_EQ(
+      store->calls,
+      (Strings{"setString(companion_character_type, dravit)", "remove(companion_character_index)",
+               "setInt(companion_variant_index, 0)", "setString(companion_player_name, Ada)",
+               "setDouble(companion_window_x, 1)", "setDouble(companion_window_y, 2)"}));
+  EXPECT_FALSE(save.isCompleted());
+  store->holdReplies(false);
+  store->releaseReplies();
+  run(save);
+}
+
+TEST_F(TuvoZizozBootstrapTest, ASaveWithAFailingWriteFailsWithThatWritesError) {
   store->failOn("setString(companion_player_name");
   auto save = settle(TuvoZizozBootstrap::persist(
       TuvoZizozState(TuvoCharacterType::dravit, CharacterVariant::defaultt, "Ada", 1.0, 2.0)));
@@ -153,9 +176,6 @@ TEST_F(TuvoZizozBootstrapTest, ASaveEndsAtTheFirstFailingWriteAndReportsIt) {
   ASSERT_TRUE(save.isFailed());
   EXPECT_EQ(describeException(save.errorOrNull()),
             "Bad state: setString(companion_player_name, Ada) failed");
-  EXPECT_EQ(store->calls.back(), "setString(companion_player_name, Ada)");
-  EXPECT_EQ(store->values.count(TuvoZizozBootstrap::kWindowXKey), 0u);
-  EXPECT_EQ(store->values.count(TuvoZizozBootstrap::kCharacterTypeKey), 1u);
 }
 
 TEST_F(TuvoZizozBootstrapTest, ACharacterChangeKeepsNameAndPositionAndStoresTheDefaultCostume) {
@@ -181,6 +201,65 @@ TEST_F(TuvoZizozBootstrapTest, WithoutARegisteredStoreStartUpFails) {
   ASSERT_TRUE(state.isFailed());
   EXPECT_EQ(describeException(state.errorOrNull()),
             "Bad state: Platform service \"preferences\" is not registered");
+}
+
+// Saves through the real preference store, to a file in a scratch folder.
+class TuvoZizozBootstrapFileTest : public TuvoZizozBootstrapTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(_dir.isValid());
+    engine::PluginRegistry::instance().registerService<engine::PreferenceStore>(
+        engine::kPreferenceStoreName, std::make_shared<engine::QtPreferenceStore>(path(), files));
+  }
+  QString path() const { return _dir.filePath("DesktopTuvo/preferences.conf"); }
+  QByteArray onDisk() const {
+    QFile file(path());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+  }
+
+  std::shared_ptr<engine::test::RecordingFileSystem> files =
+      std::make_shared<engine::test::RecordingFileSystem>();
+
+ private:
+  QTemporaryDir _dir;
+};
+
+TEST_F(TuvoZizozBootstrapFileTest, ASaveIsOneReplacementOfTheFileSoACrashNeverMixesTwoStates) {
+  run(TuvoZizozBootstrap::persist(
+      TuvoZizozState(TuvoCharacterType::mirul, CharacterVariant::defaultt, "Ada", 10.0, 20.0)));
+  const QByteArray before = onDisk();
+  files->calls.clear();
+  // What a crash before each file-system call of the next save would leave.
+  std::vector<QByteArray> atEachCall;
+  files->beforeEach = [&](const std::string&) { atEachCall.push_back(onDisk()); };
+  run(TuvoZizozBootstrap::persist(TuvoZizozState(
+      TuvoCharacterType::dravit, CharacterVariant::dravitRovan, std::nullopt, 30.0, 40.0)));
+  files->beforeEach = nullptr;
+  const QByteArray after = onDisk();
+  EXPECT_EQ(files->count("rename"), 1u);
+  EXPECT_EQ(files->count("sync"), 1u);
+  for (std::size_t i = 0; i < atEachCall.size(); ++i) {
+    EXPECT_TRUE(atEachCall[i] == before || atEachCall[i] == after)
+        << "before " << files->calls[i] << " the file held:\n"
+        << atEachCall[i].toStdString();
+  }
+  const TuvoZizozState state = load();
+  EXPECT_EQ(state.characterType(), TuvoCharacterType::dravit);
+  EXPECT_EQ(state.variant(), CharacterVariant::dravitRovan);
+  EXPECT_EQ(state.playerName(), std::nullopt);
+  EXPECT_EQ(state.windowY(), 40.0);
+}
+
+TEST_F(TuvoZizozBootstrapFileTest, ASaveThatCannotBeWrittenIsOneLogLineThatSaysWhy) {
+  files->failOn("open", EROFS, ".lock");
+  engine::DebugLogCapture log;
+  // Saves after a walk or a move are not awaited: their failure goes to the log.
+  static_cast<void>(TuvoZizozBootstrap::persist(
+      TuvoZizozState(TuvoCharacterType::fennu, CharacterVariant::defaultt, "Ada", 1.0, 2.0)));
+  rt.elapse(std::chrono::milliseconds(10));
+  EXPECT_EQ(log.lines(), Strings{"Unhandled error: Bad state: Could not save preference "
+                                 "\"companion_character_type\" to " +
+                                 path().toStdString() + ": Read-only file system"});
 }
 
 TEST(TuvoZizozBootstrapMenuTest, SelectableCharactersAreMirulFennuDravit) {

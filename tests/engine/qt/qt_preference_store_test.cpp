@@ -16,34 +16,17 @@
 #include "engine/core/debug_log.h"
 #include "engine/qt/qt_preference_store.h"
 #include "engine/testing/fake_runtime.h"
+#include "tests/engine/qt/preference_store_support.h"
 
 using namespace engine;
 
 namespace {
 
-// Points XDG_CONFIG_HOME at a fresh folder for the test and restores it after.
-class QtPreferenceStoreTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(_dir.isValid());
-    if (const char* old = std::getenv("XDG_CONFIG_HOME")) _previous = old;
-    setenv("XDG_CONFIG_HOME", _dir.path().toUtf8().constData(), 1);
-  }
-  void TearDown() override {
-    if (_previous) {
-      setenv("XDG_CONFIG_HOME", _previous->c_str(), 1);
-    } else {
-      unsetenv("XDG_CONFIG_HOME");
-    }
-  }
-  QString configDir() const { return _dir.path(); }
-
-  test::FakeRuntime rt;
-
- private:
-  QTemporaryDir _dir;
-  std::optional<std::string> _previous;
-};
+using test::HangGuard;
+using test::QtPreferenceStoreTest;
+using test::readFile;
+using test::typeAt;
+using test::writeFile;
 
 TEST_F(QtPreferenceStoreTest, LivesUnderTheXdgConfigFolder) {
   EXPECT_EQ(QtPreferenceStore::defaultFilePath(), configDir() + "/DesktopTuvo/preferences.conf");
@@ -52,11 +35,11 @@ TEST_F(QtPreferenceStoreTest, LivesUnderTheXdgConfigFolder) {
 TEST_F(QtPreferenceStoreTest, ValuesOfEveryTypeSurviveARestartExactly) {
   {
     QtPreferenceStore store;
-    EXPECT_FALSE(store.setString("name", "  Ada & \"Bob\" = ; [x] ").isFailed());
-    EXPECT_FALSE(store.setInt("index", -9'000'000'000'000'000'000LL).isFailed());
-    EXPECT_FALSE(store.setDouble("x", 0.1 + 0.2).isFailed());
-    EXPECT_FALSE(store.setDouble("y", -120.0).isFailed());
-    EXPECT_FALSE(store.setString("digits", "3").isFailed());
+    EXPECT_TRUE(saved(store.setString("name", "  Ada & \"Bob\" = ; [x] ")));
+    EXPECT_TRUE(saved(store.setInt("index", -9'000'000'000'000'000'000LL)));
+    EXPECT_TRUE(saved(store.setDouble("x", 0.1 + 0.2)));
+    EXPECT_TRUE(saved(store.setDouble("y", -120.0)));
+    EXPECT_TRUE(saved(store.setString("digits", "3")));
   }
   ASSERT_TRUE(QFile::exists(QtPreferenceStore::defaultFilePath()));
   QtPreferenceStore reopened;
@@ -75,8 +58,8 @@ TEST_F(QtPreferenceStoreTest, AValueOfAnotherTypeOrWrittenByHandReadsAsAbsent) {
     raw.setValue("garbled", "int:five");
   }
   QtPreferenceStore store;
-  ASSERT_FALSE(store.setString("text", "7").isFailed());
-  ASSERT_FALSE(store.setInt("count", 7).isFailed());
+  ASSERT_TRUE(saved(store.setString("text", "7")));
+  ASSERT_TRUE(saved(store.setInt("count", 7)));
   EXPECT_EQ(store.getInt("text"), std::nullopt);
   EXPECT_EQ(store.getDouble("count"), std::nullopt);
   EXPECT_EQ(store.getString("count"), std::nullopt);
@@ -89,9 +72,9 @@ TEST_F(QtPreferenceStoreTest, AValueOfAnotherTypeOrWrittenByHandReadsAsAbsent) {
 TEST_F(QtPreferenceStoreTest, RemovingDeletesTheKeyOnDiskAndAMissingKeyIsFine) {
   {
     QtPreferenceStore store;
-    ASSERT_FALSE(store.setDouble("x", 1.5).isFailed());
-    EXPECT_FALSE(store.remove("x").isFailed());
-    EXPECT_FALSE(store.remove("never_written").isFailed());
+    ASSERT_TRUE(saved(store.setDouble("x", 1.5)));
+    EXPECT_TRUE(saved(store.remove("x")));
+    EXPECT_TRUE(saved(store.remove("never_written")));
     EXPECT_FALSE(store.containsKey("x"));
   }
   QtPreferenceStore reopened;
@@ -109,14 +92,15 @@ TEST_F(QtPreferenceStoreTest, AFailedWriteIsReportedAndLeavesTheStoredValuesAsTh
   ASSERT_TRUE(QFile::exists(blocker));
   auto write = store.setString("name", "Ada");
   write.ignore();
+  rt.loop().flushMicrotasks();
   ASSERT_TRUE(write.isFailed());
   EXPECT_EQ(describeException(write.errorOrNull()),
             "Bad state: Could not save preference \"name\" to " +
-                (blocker + "/preferences.conf").toStdString());
+                (blocker + "/preferences.conf").toStdString() + ": Not a directory");
   EXPECT_EQ(store.getString("name"), std::nullopt);
   // The store goes on working once the folder can be made.
   ASSERT_TRUE(QFile::remove(blocker));
-  EXPECT_FALSE(store.setString("name", "Bea").isFailed());
+  EXPECT_TRUE(saved(store.setString("name", "Bea")));
   EXPECT_EQ(QtPreferenceStore(blocker + "/preferences.conf").getString("name"), "Bea");
 }
 
@@ -136,18 +120,6 @@ struct HostileFile {
 
 void PrintTo(const HostileFile& c, std::ostream* os) {
   *os << c.name;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-QByteArray readFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return "(unreadable)";
-  return file.readAll();
 }
 
 void makeFifo(const QString& path) {
@@ -170,13 +142,6 @@ void makeSymlink(const QString& target, const QString& path) {
   ASSERT_TRUE(QFile::link(target, path));
 }
 
-// The file type at `path`, without following a link; 0 when nothing is there.
-mode_t typeAt(const QString& path) {
-  struct stat info {};
-  if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return 0;
-  return info.st_mode & S_IFMT;
-}
-
 std::string describe(const std::optional<std::string>& v) {
   return v ? *v : "none";
 }
@@ -187,13 +152,6 @@ std::string describe(const std::optional<double>& v) {
   std::snprintf(text, sizeof text, "%g", *v);
   return text;
 }
-
-// A store that blocks (in `open` on a FIFO, say) ends the test run instead of hanging it.
-class HangGuard {
- public:
-  HangGuard() { ::alarm(60); }
-  ~HangGuard() { ::alarm(0); }
-};
 
 const QByteArray kValidFile = "[General]\ncompanion_character_type=string:dravit\n";
 const QByteArray kSyntaxError = "[General\ncompanion_character_type=string:dravit\n";
@@ -221,9 +179,9 @@ TEST_P(HostilePreferenceFile, StartUpReturnsLogsOnceLosesNothingAndLaterWritesRe
   EXPECT_EQ(describe(store->getDouble("companion_window_x")), c.windowX);
   EXPECT_EQ(describe(store->getDouble("companion_window_y")), c.windowY);
 
-  ASSERT_FALSE(store->setString("companion_character_type", "fennu").isFailed());
-  ASSERT_FALSE(store->setDouble("companion_window_x", 42.5).isFailed());
-  ASSERT_FALSE(store->remove("companion_window_y").isFailed());
+  ASSERT_TRUE(saved(store->setString("companion_character_type", "fennu")));
+  ASSERT_TRUE(saved(store->setDouble("companion_window_x", 42.5)));
+  ASSERT_TRUE(saved(store->remove("companion_window_y")));
   EXPECT_EQ(store->getString("companion_character_type"), "fennu");
   EXPECT_EQ(store->getDouble("companion_window_x"), 42.5);
   EXPECT_FALSE(store->containsKey("companion_window_y"));
@@ -351,13 +309,13 @@ TEST_F(QtPreferenceStoreTest, ACorruptFileIsKeptAsideUnderANameNotYetTaken) {
 TEST_F(QtPreferenceStoreTest, APathThatTurnsIntoAFifoWhileRunningKeepsTheValuesInMemory) {
   const QString path = QtPreferenceStore::defaultFilePath();
   QtPreferenceStore store;
-  ASSERT_FALSE(store.setString("name", "Ada").isFailed());
+  ASSERT_TRUE(saved(store.setString("name", "Ada")));
   ASSERT_TRUE(QFile::remove(path));
   makeFifo(path);
   DebugLogCapture log;
   {
     HangGuard guard;
-    ASSERT_FALSE(store.setInt("count", 3).isFailed());
+    ASSERT_TRUE(saved(store.setInt("count", 3)));
   }
   EXPECT_EQ(store.getString("name"), "Ada");
   EXPECT_EQ(store.getInt("count"), 3);

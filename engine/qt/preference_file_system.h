@@ -1,0 +1,44 @@
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <QByteArray>
+#include <QString>
+#include <cstddef>
+
+namespace engine {
+
+// The file-system calls the preference store makes, one function per call, so that tests can
+// count them and make any of them fail as a full disk, a read-only file system or a folder
+// without permission would. This class makes the real calls; a test overrides what it watches.
+// Each returns what the system call returns on success and -errno on failure, so a caller never
+// reads a global errno that something in between may have changed. Descriptors are opened
+// close-on-exec.
+class PreferenceFileSystem {
+ public:
+  virtual ~PreferenceFileSystem();
+
+  // lstat: the entry itself, a symbolic link not followed.
+  virtual int linkStatus(const QByteArray& path, struct stat& info);
+  // stat: a symbolic link followed.
+  virtual int status(const QByteArray& path, struct stat& info);
+  virtual int makeDirectory(const QByteArray& path, mode_t mode);
+  virtual int open(const QByteArray& path, int flags, mode_t mode = 0);
+  virtual ssize_t read(int fd, char* buffer, std::size_t size);
+  virtual ssize_t write(int fd, const char* data, std::size_t size);
+  // fsync: the data and the size on the disk.
+  virtual int sync(int fd);
+  virtual int fileStatus(int fd, struct stat& info);
+  virtual int setMode(int fd, mode_t mode);
+  // flock(LOCK_EX | LOCK_NB): -EWOULDBLOCK while another descriptor holds it.
+  virtual int lockExclusively(int fd);
+  virtual int close(int fd);
+  virtual int rename(const QByteArray& from, const QByteArray& to);
+  virtual int remove(const QByteArray& path);
+};
+
+// The text of an -errno result: "No space left on device".
+QString errorText(int negativeErrno);
+
+}  // namespace engine

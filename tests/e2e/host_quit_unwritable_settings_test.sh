@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# End to end on a private X desktop: with settings that cannot be written (a file where the
+# settings folder should be, which stops root too), SIGTERM still ends Desktop_Tuvo at once with
+# exit code 0, and the log says why the last save failed.
+#   host_quit_unwritable_settings_test.sh <Desktop_Tuvo> <desktop_session.sh>
+set -euo pipefail
+host=$1 session=$2
+work=$(mktemp -d /tmp/tuvo-unwritable-e2e.XXXXXX)
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+touch "$work/not-a-folder"
+export XDG_CONFIG_HOME=$work/not-a-folder/config
+
+host_pid=
+cleanup() {
+  if [[ -n $host_pid ]]; then
+    kill -KILL "$host_pid" 2>/dev/null || true
+    wait "$host_pid" 2>/dev/null || true
+  fi
+  desktop_stop
+}
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- Desktop_Tuvo log" >&2
+  cat "$work/host.log" >&2 || true
+  exit 1
+}
+
+DESKTOP_TRAY=0 source "$session"
+DESKTOP_TRAY=0 desktop_start
+trap cleanup EXIT
+export QT_QPA_PLATFORM=xcb
+
+"$host" 2>"$work/host.log" &
+host_pid=$!
+# The companion is up, with its quit handler, once its character has started.
+for i in $(seq 1 400); do
+  grep -q "TuvoWidget: Ready!" "$work/host.log" && break
+  kill -0 "$host_pid" 2>/dev/null || fail "Desktop_Tuvo ended during start-up"
+  sleep 0.05
+done
+grep -q "TuvoWidget: Ready!" "$work/host.log" || fail "the companion did not start"
+grep -q "could not be read: Not a directory; started with empty preferences" "$work/host.log" ||
+  fail "start-up did not say that the settings cannot be read"
+
+kill -TERM "$host_pid"
+# The engine gives a quit handler 5 s before it ends the process without it; a quit that does
+# not wait for a save that cannot be made ends well before.
+ended=0
+for i in $(seq 1 50); do
+  if ! kill -0 "$host_pid" 2>/dev/null; then
+    ended=1
+    break
+  fi
+  sleep 0.05
+done
+((ended)) || fail "SIGTERM did not end Desktop_Tuvo within 2.5 s"
+status=0
+wait "$host_pid" || status=$?
+host_pid=
+[[ $status == 0 ]] || fail "SIGTERM ended Desktop_Tuvo with exit code $status"
+grep -q "Quit: the companion state was not saved: Bad state: Could not save preference .*: Not a directory" \
+  "$work/host.log" || fail "the failed save at quit was not logged with its reason"
+rm -rf "$work"
+echo "PASS"
