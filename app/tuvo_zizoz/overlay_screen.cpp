@@ -12,7 +12,9 @@
 #include "app/utils/time_utils.h"
 #include "app/widgets/dialogue/speaker_spots.h"
 #include "engine/core/app_exit.h"
+#include "engine/core/debug_log.h"
 #include "engine/core/frame_scheduler.h"
+#include "engine/core/stack_trace.h"
 #include "engine/platform/plugin_registry.h"
 
 namespace tuvo {
@@ -447,7 +449,7 @@ void OverlayScreen::_onWindowEvent(engine::WindowEvent event) {
       _scheduleEdgeCheck();
       return;
     case engine::WindowEvent::closeRequested:
-      static_cast<void>(_hideWindow());
+      static_cast<void>(_closeWindow());
       return;
   }
 }
@@ -516,6 +518,31 @@ engine::Future<void> OverlayScreen::_quit() {
   co_await _persistCurrentState();
   co_await tray->destroy();
   _endProcess(kQuitExitCode);
+}
+
+engine::Future<void> OverlayScreen::_closeWindow() {
+  const std::weak_ptr<const int> mounted = _mounted;
+  bool iconShown = false;
+  std::exception_ptr failure;
+  try {
+    iconShown = co_await _trayService->isIconShown();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // Unsure whether the icon is there, quitting is the safe side: it saves, and nothing is left
+  // running that the user cannot reach.
+  if (failure) {
+    engine::debugLog(engine::caughtErrorLine(
+        "OverlayScreen: cannot tell whether the tray icon is shown: ", failure));
+  }
+  if (mounted.expired()) co_return;
+  if (iconShown) {
+    co_await _hideWindow();
+    co_return;
+  }
+  engine::debugLog(
+      "OverlayScreen: the window was closed and no tray icon is shown to bring it back; quitting");
+  co_await _quit();
 }
 
 void OverlayScreen::_endProcess(int exitCode) {

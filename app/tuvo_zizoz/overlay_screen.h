@@ -80,6 +80,9 @@ class OverlayScreen : public engine::Component {
   engine::Future<void> _selectCharacter(TuvoCharacterType type);
   // Saves, takes the icon off the tray and ends the process with exit code 0.
   engine::Future<void> _quit();
+  // The window was asked to close: it hides, and the tray icon's menu shows it again. While no
+  // tray icon is shown nothing could, so then it quits as "Quit" does (and says so in the log).
+  engine::Future<void> _closeWindow();
 
   // --- Character layer callbacks ---
   void _handleTuvoTap();
