@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -15,10 +17,14 @@
 #include "runner/main_interface.h"
 #include "runner/overlay_test_hook.h"
 #include "runner/quit_signals.h"
+#include "runner/start_checks.h"
 
 namespace tuvo {
 
 int applicationMain(int argc, char** argv) {
+  // First of all: from here on a logout or Ctrl-C ends the process with 0, at once while nothing
+  // has started, later through the engine as App's own quit does.
+  auto quitSignals = std::make_unique<QuitSignalCatcher>(QuitSignalCatcher::Mode::exitAtOnce);
 #if defined(__GLIBC__)
   // Sheets are megabytes each and come and go with the character. A fixed threshold keeps such
   // blocks in their own mappings, given back when freed; glibc's moving threshold would take
@@ -34,9 +40,13 @@ int applicationMain(int argc, char** argv) {
   // fewer descriptors per wake-up than GLib's. Either can still be chosen in the environment.
   if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
   if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
+  // Held until the process ends.
+  std::unique_ptr<InstanceLock> instanceLock;
+  if (const std::optional<int> code = checkBeforeStart(argc, argv, instanceLock)) return *code;
+  // A signal from now on waits for the loop.
+  quitSignals->setMode(QuitSignalCatcher::Mode::record);
   QApplication application(argc, argv);
-  // From here on a logout or Ctrl-C ends the process through the engine, as App's own quit does.
-  QuitSignalRoute quitSignals;
+  const QuitSignalRoute quitSignalRoute(std::move(quitSignals));
   engine::AppExit::instance().setQuitter([](int code) { QApplication::exit(code); });
   const QStringList arguments = QApplication::arguments();
   const bool exitAfterStart = arguments.contains("--exit-after-start");

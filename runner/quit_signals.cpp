@@ -18,11 +18,35 @@
 namespace tuvo {
 namespace {
 
-// The write end of the installed route's pipe, or -1. Read by the signal handler, which may do
-// no more than write one byte.
+// The write end of the installed catcher's pipe, or -1, and whether a signal ends the process at
+// once. Read by the signal handler, which may do no more than write and _exit.
 std::atomic<int> gWriteFd{-1};
+std::atomic<bool> gExitAtOnce{false};
+
+const char* signalName(int signal) {
+  switch (signal) {
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGINT:
+      return "SIGINT";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "a signal";
+  }
+}
+
+void writeText(int fd, const char* text) {
+  [[maybe_unused]] const ssize_t written = ::write(fd, text, ::strlen(text));
+}
 
 void onQuitSignal(int signal) {
+  if (gExitAtOnce.load()) {
+    writeText(STDERR_FILENO, "Desktop Tuvo: ");
+    writeText(STDERR_FILENO, signalName(signal));
+    writeText(STDERR_FILENO, " while starting; quitting\n");
+    ::_exit(0);
+  }
   const int savedErrno = errno;
   const int fd = gWriteFd.load();
   if (fd >= 0) {
@@ -33,27 +57,14 @@ void onQuitSignal(int signal) {
   errno = savedErrno;
 }
 
-std::string signalName(int signal) {
-  switch (signal) {
-    case SIGTERM:
-      return "SIGTERM";
-    case SIGINT:
-      return "SIGINT";
-    case SIGHUP:
-      return "SIGHUP";
-    default:
-      return "signal " + std::to_string(signal);
-  }
-}
-
 }  // namespace
 
-struct QuitSignalRoute::Previous {
+struct QuitSignalCatcher::Previous {
   int signal;
   struct sigaction action;
 };
 
-QuitSignalRoute::QuitSignalRoute(QObject* parent) : QObject(parent) {
+QuitSignalCatcher::QuitSignalCatcher(Mode mode) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
     throw engine::StateError(std::string("Cannot route quit signals: pipe failed: ") +
@@ -67,8 +78,7 @@ QuitSignalRoute::QuitSignalRoute(QObject* parent) : QObject(parent) {
     ::close(_writeFd);
     throw engine::StateError("Quit signals are already routed");
   }
-  _notifier = std::make_unique<QSocketNotifier>(_readFd, QSocketNotifier::Read);
-  connect(_notifier.get(), &QSocketNotifier::activated, this, [this] { readPending(); });
+  setMode(mode);
 
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
     struct sigaction current;
@@ -82,28 +92,50 @@ QuitSignalRoute::QuitSignalRoute(QObject* parent) : QObject(parent) {
     Previous previous{signal, {}};
     ::sigaction(signal, &action, &previous.action);
     _previous.push_back(previous);
-    _routed.push_back(signal);
+    _caught.push_back(signal);
   }
 }
 
-QuitSignalRoute::~QuitSignalRoute() {
+QuitSignalCatcher::~QuitSignalCatcher() {
   for (const Previous& previous : _previous)
     ::sigaction(previous.signal, &previous.action, nullptr);
+  gExitAtOnce.store(false);
   gWriteFd.store(-1);
-  _notifier.reset();
   ::close(_readFd);
   ::close(_writeFd);
+}
+
+void QuitSignalCatcher::setMode(Mode mode) {
+  gExitAtOnce.store(mode == Mode::exitAtOnce);
+}
+
+QuitSignalRoute::QuitSignalRoute(QObject* parent)
+    : QuitSignalRoute(std::make_unique<QuitSignalCatcher>(QuitSignalCatcher::Mode::record),
+                      parent) {}
+
+QuitSignalRoute::QuitSignalRoute(std::unique_ptr<QuitSignalCatcher> catcher, QObject* parent)
+    : QObject(parent), _catcher(std::move(catcher)) {
+  _catcher->setMode(QuitSignalCatcher::Mode::record);
+  // Level-triggered: bytes already in the pipe are reported once the loop polls it.
+  _notifier = std::make_unique<QSocketNotifier>(_catcher->readFd(), QSocketNotifier::Read);
+  connect(_notifier.get(), &QSocketNotifier::activated, this, [this] { readPending(); });
+}
+
+QuitSignalRoute::~QuitSignalRoute() {
+  _notifier.reset();
+  _catcher.reset();
 }
 
 void QuitSignalRoute::readPending() {
   unsigned char bytes[64];
   int first = 0;
   ssize_t n;
-  while ((n = ::read(_readFd, bytes, sizeof bytes)) > 0) {
+  while ((n = ::read(_catcher->readFd(), bytes, sizeof bytes)) > 0) {
     if (first == 0) first = bytes[0];
   }
   if (first == 0) return;
-  engine::debugLog("Desktop Tuvo: " + signalName(first) + " asks the application to quit");
+  engine::debugLog(std::string("Desktop Tuvo: ") + signalName(first) +
+                   " asks the application to quit");
   const engine::Task notify = [] { engine::AppExit::instance().notifyQuitRequested(); };
   // As a task of the engine's loop, so that what App's handler queues runs right after it.
   if (engine::EventLoop::hasCurrent()) {

@@ -8,38 +8,67 @@ class QSocketNotifier;
 
 namespace tuvo {
 
-// Turns the desktop's requests to end the process (SIGTERM; SIGINT from Ctrl-C; SIGHUP when the
-// session or terminal goes) into the engine's quit request, so that App can store its state and
-// remove its icon before the engine ends the process with exit code 0.
+// Catches the desktop's requests to end the process (SIGTERM; SIGINT from Ctrl-C; SIGHUP when the
+// session or terminal goes) from the first moment of main on, long before Qt and the engine
+// exist, so that no such request kills the process with the default action.
 //
-// The signal handler only writes the signal's number into a pipe (nothing else is safe there);
-// a QSocketNotifier reads it on the UI thread and calls
-// engine::AppExit::instance().notifyQuitRequested() as a task of the current event loop.
+// In `exitAtOnce` mode (the host's start-up checks, before the QApplication) a caught signal
+// ends the process with exit code 0 right in the handler: nothing has been started yet that an
+// orderly end would have to store or take down. In `record` mode the handler only writes the
+// signal's number into a pipe (nothing else is safe there) for a QuitSignalRoute to hand to the
+// engine once its loop runs; what was caught before the route exists waits in the pipe.
 //
 // SIGINT and SIGHUP stay ignored when the process started with them ignored (`nohup`, a
 // background job of a shell without job control): whoever started it asked for that. SIGTERM is
-// always routed. One route at a time per process; the previous dispositions are back once it is
+// always caught. One catcher at a time per process; the previous dispositions are back once it is
 // destroyed.
+class QuitSignalCatcher {
+ public:
+  enum class Mode { exitAtOnce, record };
+
+  explicit QuitSignalCatcher(Mode mode);
+  ~QuitSignalCatcher();
+  QuitSignalCatcher(const QuitSignalCatcher&) = delete;
+  QuitSignalCatcher& operator=(const QuitSignalCatcher&) = delete;
+
+  void setMode(Mode mode);
+  // The signals this catcher handles.
+  const std::vector<int>& caughtSignals() const { return _caught; }
+  // The read end of the pipe that holds the recorded signals (non-blocking).
+  int readFd() const { return _readFd; }
+
+ private:
+  int _readFd = -1;
+  int _writeFd = -1;
+  std::vector<int> _caught;
+  struct Previous;
+  std::vector<Previous> _previous;
+};
+
+// Turns the caught quit signals into the engine's quit request, so that App can store its state
+// and remove its icon before the engine ends the process with exit code 0: a QSocketNotifier
+// reads the catcher's pipe on the UI thread and calls
+// engine::AppExit::instance().notifyQuitRequested() as a task of the current event loop.
 class QuitSignalRoute : public QObject {
   Q_OBJECT
  public:
+  // With a catcher of its own.
   explicit QuitSignalRoute(QObject* parent = nullptr);
+  // Takes over a catcher installed earlier and switches it to `record`; a signal it recorded
+  // before reaches the engine as soon as the loop runs.
+  explicit QuitSignalRoute(std::unique_ptr<QuitSignalCatcher> catcher, QObject* parent = nullptr);
   ~QuitSignalRoute() override;
   QuitSignalRoute(const QuitSignalRoute&) = delete;
   QuitSignalRoute& operator=(const QuitSignalRoute&) = delete;
 
   // The signals this route handles.
-  const std::vector<int>& routedSignals() const { return _routed; }
+  const std::vector<int>& routedSignals() const { return _catcher->caughtSignals(); }
 
  private:
   void readPending();
 
-  int _readFd = -1;
-  int _writeFd = -1;
+  std::unique_ptr<QuitSignalCatcher> _catcher;
   std::unique_ptr<QSocketNotifier> _notifier;
-  std::vector<int> _routed;
-  struct Previous;
-  std::vector<Previous> _previous;
 };
 
 }  // namespace tuvo

@@ -475,7 +475,7 @@ void OverlayScreen::_onWindowEvent(engine::WindowEvent event) {
       _scheduleEdgeCheck();
       return;
     case engine::WindowEvent::closeRequested:
-      static_cast<void>(_hideWindow());
+      static_cast<void>(_closeWindow());
       return;
   }
 }
@@ -562,6 +562,31 @@ engine::Future<void> OverlayScreen::_quit() {
     engine::debugLog(engine::caughtErrorLine("Quit: the tray icon was not removed: ", failure));
   }
   _endProcess(kQuitExitCode);
+}
+
+engine::Future<void> OverlayScreen::_closeWindow() {
+  const std::weak_ptr<const int> mounted = _mounted;
+  bool iconShown = false;
+  std::exception_ptr failure;
+  try {
+    iconShown = co_await _trayService->isIconShown();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // Unsure whether the icon is there, quitting is the safe side: it saves, and nothing is left
+  // running that the user cannot reach.
+  if (failure) {
+    engine::debugLog(engine::caughtErrorLine(
+        "OverlayScreen: cannot tell whether the tray icon is shown: ", failure));
+  }
+  if (mounted.expired()) co_return;
+  if (iconShown) {
+    co_await _hideWindow();
+    co_return;
+  }
+  engine::debugLog(
+      "OverlayScreen: the window was closed and no tray icon is shown to bring it back; quitting");
+  co_await _quit();
 }
 
 void OverlayScreen::_endProcess(int exitCode) {

@@ -82,6 +82,9 @@ class OverlayScreen : public engine::Component {
   // Saves, takes the icon off the tray and ends the process with exit code 0; a step that fails
   // is logged and the quit goes on.
   engine::Future<void> _quit();
+  // The window was asked to close: it hides, and the tray icon's menu shows it again. While no
+  // tray icon is shown nothing could, so then it quits as "Quit" does (and says so in the log).
+  engine::Future<void> _closeWindow();
 
   // --- Character layer callbacks ---
   void _handleTuvoTap();

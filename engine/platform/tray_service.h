@@ -59,6 +59,9 @@ class TrayService {
   virtual Future<void> popUpContextMenu() = 0;
   // Takes the icon off the tray.
   virtual Future<void> destroy() = 0;
+  // Whether the icon is in a tray now, where the user can reach its menu: false before it has an
+  // image, after `destroy`, and while the desktop has no tray to show it in.
+  virtual Future<bool> isIconShown() = 0;
 
   // A new entry with the next id of this service's counter.
   MenuItem createMenuItem(std::string key, std::string label, bool disabled = false);

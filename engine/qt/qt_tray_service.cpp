@@ -141,4 +141,11 @@ Future<void> QtTrayService::destroy() {
   return Future<void>::completed();
 }
 
+Future<bool> QtTrayService::isIconShown() {
+  // Asked of the desktop each time (the tray manager's selection, or a StatusNotifier host on the
+  // session bus): a panel may have started or gone since the icon was set.
+  return Future<bool>::value(!_destroyed && _icon->isVisible() &&
+                             QSystemTrayIcon::isSystemTrayAvailable());
+}
+
 }  // namespace engine

@@ -41,6 +41,7 @@ class QtTrayService : public QObject, public TrayService {
   Future<void> setContextMenu(const std::vector<MenuItem>& items) override;
   Future<void> popUpContextMenu() override;
   Future<void> destroy() override;
+  Future<bool> isIconShown() override;
 
  private:
   // Whether a tray host is there now; says once in the log when there is none.

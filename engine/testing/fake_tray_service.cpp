@@ -36,4 +36,9 @@ Future<void> FakeTrayService::destroy() {
   return record<void>("destroy", [this] { destroyed = true; });
 }
 
+Future<bool> FakeTrayService::isIconShown() {
+  return record<bool>("isIconShown",
+                      [this] { return trayAvailable && iconAssetPath.has_value() && !destroyed; });
+}
+
 }  // namespace engine::test

@@ -17,6 +17,8 @@ class FakeTrayService : public TrayService, public FakeCallLog {
   std::vector<MenuItem> menu;
   bool destroyed = false;
   int popUpCount = 0;
+  // Whether the desktop has a tray: without one the icon is kept but not shown.
+  bool trayAvailable = true;
 
   void simulate(TrayEvent event) { dispatch(event); }
   void simulateMenuItemClick(int id) { dispatch({TrayEventKind::menuItemClick, id}); }
@@ -28,6 +30,8 @@ class FakeTrayService : public TrayService, public FakeCallLog {
   Future<void> setContextMenu(const std::vector<MenuItem>& items) override;
   Future<void> popUpContextMenu() override;
   Future<void> destroy() override;
+  // Shown once it has an image, until `destroy`, while `trayAvailable`.
+  Future<bool> isIconShown() override;
 };
 
 }  // namespace engine::test

@@ -35,11 +35,13 @@ for signal in TERM INT HUP; do
   # A background job of a script starts with SIGINT ignored; a terminal's Ctrl-C does not.
   env --default-signal=INT,HUP "$host" 2>"$work/host.log" &
   host_pid=$!
-  # The host is ready once it catches the three signals.
+  # The host is ready once it catches the three signals and the engine runs (its window shows:
+  # before, a signal ends the start-up at once).
   ready=0
-  for i in $(seq 1 200); do
+  for i in $(seq 1 400); do
     caught=$(awk '/^SigCgt:/ {print $2}' "/proc/$host_pid/status" 2>/dev/null || true)
-    if [[ -n $caught ]] && (((0x$caught & quit_signals_mask) == quit_signals_mask)); then
+    if [[ -n $caught ]] && (((0x$caught & quit_signals_mask) == quit_signals_mask)) &&
+      xwininfo -name "Desktop Tuvo" 2>/dev/null | grep -q IsViewable; then
       ready=1
       break
     fi

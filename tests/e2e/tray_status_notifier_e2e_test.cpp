@@ -131,6 +131,7 @@ TEST(TrayStatusNotifierE2E, ThePanelShowsTheCompanionsMenuAndAClickOnTheIconOpen
   settle(controller.init());
 
   ASSERT_TRUE(watcherSaid("registered ")) << "the icon did not register with the panel";
+  EXPECT_TRUE(settle(tray->isIconShown())) << "the panel's host shows it";
   const QString service = watcherOutput.section("registered ", 1, 1).section('\n', 0, 0).trimmed();
   const QDBusMessage menuProperty =
       callIcon(service, "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",

@@ -269,6 +269,7 @@ TEST_F(TrayE2E, TheTrayIconSitsInTheTrayShowsItsToolTipAndReportsClicks) {
     const auto parent = QRegularExpression("Parent window id: (0x[0-9a-f]+)").match(tree);
     return parent.hasMatch() && parent.captured(1) != rootId;
   })) << "the icon was not embedded in the tray";
+  EXPECT_TRUE(settle(d.trayService->isIconShown()));
 
   // Hovering shows the tool tip.
   const QString iconId = QString::number(iconWindow()->winId());
@@ -370,6 +371,7 @@ TEST_F(TrayE2E, ClickingTheIconOpensTheCompanionsMenuNextToItAndItsEntriesReachT
   settle(d.trayService->destroy());
   // Qt deletes the icon's window when the icon goes.
   EXPECT_TRUE(waitUntil([&] { return !icon || !icon->isVisible(); }));
+  EXPECT_FALSE(settle(d.trayService->isIconShown())) << "the tray is still there, the icon not";
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <signal.h>
 
 #include <QCoreApplication>
+#include <cstdlib>
 #include <map>
+#include <memory>
 
 #include "engine/core/app_exit.h"
 #include "engine/core/debug_log.h"
@@ -102,6 +104,52 @@ TEST_F(QuitSignalRouteTest, AHangUpIgnoredAtStartStaysIgnoredAndThePreviousHandl
   EXPECT_EQ(now.sa_handler, SIG_DFL);
   sigaction(SIGHUP, nullptr, &now);
   EXPECT_EQ(now.sa_handler, SIG_IGN);
+}
+
+// Before Qt and the engine exist nothing has started that would need an orderly end: the
+// process ends with 0 instead of being killed by the signal's default action.
+TEST_F(QuitSignalRouteTest, WhileStartingAQuitSignalEndsTheProcessAtOnceWithZero) {
+  struct Case {
+    int signal;
+    const char* line;
+  };
+  for (const Case& c : {Case{SIGTERM, "Desktop Tuvo: SIGTERM while starting; quitting"},
+                        Case{SIGINT, "Desktop Tuvo: SIGINT while starting; quitting"},
+                        Case{SIGHUP, "Desktop Tuvo: SIGHUP while starting; quitting"}}) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EXIT(
+        {
+          QuitSignalCatcher catcher(QuitSignalCatcher::Mode::exitAtOnce);
+          raise(c.signal);
+          std::_Exit(3);
+        },
+        ::testing::ExitedWithCode(0), c.line);
+  }
+}
+
+// Once the host has handed start-up on to Qt, a signal waits for the loop, whether it came
+// before the route existed or after.
+TEST_F(QuitSignalRouteTest, ASignalCaughtWhileQtStartsReachesTheEngineOnceTheLoopRuns) {
+  engine::DebugLogCapture log;
+  auto catcher = std::make_unique<QuitSignalCatcher>(QuitSignalCatcher::Mode::exitAtOnce);
+  catcher->setMode(QuitSignalCatcher::Mode::record);
+  ASSERT_EQ(raise(SIGTERM), 0);
+  EXPECT_TRUE(quits.empty());
+  {
+    QuitSignalRoute route(std::move(catcher));
+    deliver();
+    EXPECT_EQ(quits, std::vector<int>{0});
+  }
+
+  // A catcher still in its start-up mode is switched by the route that takes it.
+  exit.reset();
+  exit.setQuitter([this](int code) { quits.push_back(code); });
+  quits.clear();
+  QuitSignalRoute route(std::make_unique<QuitSignalCatcher>(QuitSignalCatcher::Mode::exitAtOnce));
+  ASSERT_EQ(raise(SIGHUP), 0);
+  deliver();
+  EXPECT_EQ(quits, std::vector<int>{0});
+  EXPECT_TRUE(log.contains("Desktop Tuvo: SIGHUP asks the application to quit"));
 }
 
 TEST_F(QuitSignalRouteTest, OnlyOneRouteAtATime) {

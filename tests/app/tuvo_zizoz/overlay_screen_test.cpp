@@ -759,6 +759,53 @@ TEST_F(OverlayScreenTest, TheDesktopsRequestToEndQuitsTheSameWay) {
   EXPECT_EQ(AppExit::instance().requestedExitCode(), 0);
 }
 
+// Closing the window hides it, and only the tray icon's menu shows it again: without a shown
+// icon the companion would be left running out of reach, so then closing quits.
+TEST_F(OverlayScreenTest, ClosingTheWindowHidesItWhileTheTrayIconIsShownAndElseQuitsAndSaysSo) {
+  const std::string quitLine =
+      "OverlayScreen: the window was closed and no tray icon is shown to bring it back; quitting";
+  struct Case {
+    const char* desktop;
+    bool trayAvailable;
+    bool askingFails;
+    bool quits;
+  };
+  for (const Case& c : {
+           Case{"a desktop with a tray", true, false, false},
+           Case{"a desktop without a tray", false, false, true},
+           Case{"a tray that cannot say whether the icon shows", true, true, true},
+       }) {
+    SCOPED_TRACE(c.desktop);
+    app.reset();
+    rt.loop().flushMicrotasks();
+    AppExit::instance().reset();
+    tray->destroyed = false;
+    tray->clearFailures();
+    tray->trayAvailable = c.trayAvailable;
+    if (c.askingFails) tray->failOn("isIconShown");
+    start(at(10));
+    silence();
+    window->position = {234, 567};
+    DebugLogCapture log;
+    window->simulateCloseRequest();
+    rt.pump(50ms);
+
+    if (c.quits) {
+      EXPECT_EQ(AppExit::instance().requestedExitCode(), 0);
+      EXPECT_TRUE(tray->destroyed);
+      EXPECT_EQ(storedDouble(TuvoZizozBootstrap::kWindowXKey), 234);
+      EXPECT_EQ(storedDouble(TuvoZizozBootstrap::kWindowYKey), 567);
+      EXPECT_TRUE(log.contains(quitLine));
+    } else {
+      EXPECT_EQ(AppExit::instance().requestedExitCode(), std::nullopt);
+      EXPECT_FALSE(window->visible);
+      EXPECT_EQ(tray->menu.front().label, "Show Desktop Tuvo");
+      EXPECT_FALSE(tray->destroyed);
+      EXPECT_FALSE(log.contains(quitLine));
+    }
+  }
+}
+
 TEST_F(OverlayScreenTest, AQuitWhoseStepFailsLogsWhyAndStillEndsWithExitCodeZero) {
   const std::string unwritable =
       "Could not save preference \"companion_window_x\" to /home/ada/.config/DesktopTuvo/"

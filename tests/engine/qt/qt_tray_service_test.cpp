@@ -40,6 +40,10 @@ TEST(QtTrayServiceTest, WithoutATrayTheIconIsStillShownSoALaterTrayTakesItUp) {
             std::vector<std::string>{
                 "QtTrayService: no system tray on this desktop; the tray icon shows once "
                 "one appears"});
+  // Meanwhile the user cannot reach it, and the application must know.
+  const Future<bool> shown = tray.isIconShown();
+  ASSERT_TRUE(shown.isCompleted() && !shown.isFailed());
+  EXPECT_FALSE(shown.state()->slot().get());
   AssetBundle::setRootDirectory(previousRoot);
 }
 
