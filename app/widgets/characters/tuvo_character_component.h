@@ -80,8 +80,9 @@ class TuvoCharacterComponent : public engine::Component {
   std::optional<TuvoFlowType> _cachedType;
   std::optional<int> _cachedRevision;
   std::shared_ptr<const FlowMachine> _machine;
-  TuvoWidget* _view = nullptr;  // child
-  QWidget* _tapArea = nullptr;  // child
+  TuvoWidget* _view = nullptr;                // child
+  QWidget* _tapArea = nullptr;                // child
+  engine::TapGesture* _tapGesture = nullptr;  // owned by the tap area
 };
 
 }  // namespace tuvo
