@@ -28,6 +28,10 @@ TuvoCharacterComponent::TuvoCharacterComponent(const TuvoCharacterProps& props, 
       _makeFlowFor(makeFlowFor) {
   resize(tuvoBoxSize(_props.height));
   _rebuildMachine();
+  // The view comes with the component, not with its first build: a view of a sheet that is
+  // already held takes it at once, so a new costume on the sheet of the character it replaces
+  // starts before that one gives the sheet back.
+  _buildView();
   markNeedsBuild();
 }
 
@@ -59,9 +63,7 @@ QRectF TuvoCharacterComponent::tapAreaRect(double height) {
   return QRectF(kTapAreaLeft, height - areaHeight, kTapAreaWidth, areaHeight);
 }
 
-void TuvoCharacterComponent::build() {
-  resize(tuvoBoxSize(_props.height));
-
+void TuvoCharacterComponent::_buildView() {
   TuvoWidget::Props view;
   view.spec = _spec;
   view.displayName = _displayName;
@@ -79,6 +81,12 @@ void TuvoCharacterComponent::build() {
     _view->update(view);
   }
   _view->move(0, 0);
+}
+
+void TuvoCharacterComponent::build() {
+  resize(tuvoBoxSize(_props.height));
+
+  _buildView();
 
   if (!_tapArea) {
     _tapArea = new QWidget(this);

@@ -72,6 +72,8 @@ class TuvoCharacterComponent : public engine::Component {
 
  private:
   void _rebuildMachine();
+  // Makes the character view, or hands it the newest description.
+  void _buildView();
 
   TuvoCharacterProps _props;
   TuvoSpec _spec;

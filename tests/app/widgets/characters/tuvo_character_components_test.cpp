@@ -270,6 +270,46 @@ TEST_F(CharacterComponentsTest, ANewKeyReplacesTheCharacterAndTheSameKeyKeepsIt)
   EXPECT_EQ(SpriteAtlasLoader::heldCount(), 0u);
 }
 
+TEST_F(CharacterComponentsTest, ANewCostumeOnTheSameSheetTakesItOverWithoutLoadingIt) {
+  using T = TuvoCharacterType;
+  using V = CharacterVariant;
+  const struct {
+    T type;
+    V from, to;
+  } cases[] = {
+      {T::mirul, V::defaultt, V::dravitRovan},   // Mirul wears one sheet in every costume
+      {T::dravit, V::defaultt, V::fennuGlissa},  // another character's costume: the default
+      {T::fennu, V::dravitAmbrel, V::defaultt},
+  };
+  for (const auto& c : cases) {
+    const std::string what = tuvoCharacterKey(c.type, c.to);
+    auto* before = dynamic_cast<TuvoCharacterComponent*>(build(args(c.type, c.from)));
+    ASSERT_NE(before, nullptr) << what;
+    ASSERT_NE(before->view()->controller(), nullptr) << what;
+    const SpriteAtlasRef sheet = before->view()->controller()->atlas();
+    const std::string imagePath = before->spec().imagePath;
+    QPointer<QWidget> old = before;
+
+    auto* after = dynamic_cast<TuvoCharacterComponent*>(
+        buildTuvoCharacterWidget(slot, &window, args(c.type, c.to)));
+    ASSERT_NE(after, nullptr) << what;
+    EXPECT_TRUE(old.isNull()) << what << ": a new key makes a new character";
+    // Every frame from the switch on shows the character, never the progress indicator.
+    for (int frame = 1; frame <= 4; ++frame) {
+      rt.pumpFrame();
+      ASSERT_NE(after->view(), nullptr) << what << ", frame " << frame;
+      EXPECT_FALSE(after->view()->loading()) << what << ", frame " << frame;
+      EXPECT_FALSE(after->view()->showsProgressIndicator()) << what << ", frame " << frame;
+    }
+    EXPECT_FALSE(SpriteAtlasLoader::isLoading(imagePath)) << what;
+    EXPECT_FALSE(sheet->disposed()) << what << ": the sheet was given back and read again";
+    ASSERT_NE(after->view()->controller(), nullptr) << what;
+    EXPECT_EQ(after->view()->controller()->atlas(), sheet) << what;
+    EXPECT_EQ(SpriteAtlasLoader::refCount(imagePath), 1) << what;
+    slot.clear();
+  }
+}
+
 TEST_F(CharacterComponentsTest, EmptyIsAZeroBoxThatCallsNothing) {
   QPointer<QWidget> character = build(args(TuvoCharacterType::fennu));
   states.clear();
