@@ -288,8 +288,8 @@ void OverlayScreen::_handleTuvoTap() {
     return;
   }
   const engine::LocalDateTime now = getTuvoTime();
-  if (dialogueEndedAt &&
-      std::chrono::duration_cast<std::chrono::milliseconds>(now - *dialogueEndedAt) < kTapGuard) {
+  if (dialogueEndedAt && std::chrono::duration_cast<std::chrono::milliseconds>(
+                             realTimeBetween(*dialogueEndedAt, now)) < kTapGuard) {
     return;
   }
   TuvoZizozCharacterLayer* l = layer();
@@ -353,7 +353,7 @@ void OverlayScreen::_settle(bool naturalMoment) {
   }
   const engine::LocalDateTime now = getTuvoTime();
   if (!poseDueSince) poseDueSince = now;
-  if (naturalMoment || now - *poseDueSince >= kPoseChangeGrace) {
+  if (naturalMoment || realTimeBetween(*poseDueSince, now) >= kPoseChangeGrace) {
     poseDueSince.reset();
     l->restInto(_restPose());
   }

@@ -138,6 +138,8 @@ class OverlayScreen : public engine::Component {
   bool sliding() const { return _sliding; }
   bool edgeCheckPending() const { return _edgeTimer.isActive(); }
 
+  // The times below are readings of the local clock, compared by the real time between them
+  // (`realTimeBetween`), so a change of the clocks in the night moves none of the waits.
   // When the last dialogue ended.
   std::optional<engine::LocalDateTime> dialogueEndedAt;
   // Night wake: when the character was last woken or tapped awake at night, and when its yawn

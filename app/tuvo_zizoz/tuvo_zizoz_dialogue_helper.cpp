@@ -131,12 +131,15 @@ TuvoFlowType TuvoZizozDialogueHelper::restPose(
       break;
   }
   if (!wokeAt) return TuvoFlowType::asleep;
-  const engine::LocalDateTime awakeUntil = *wokeAt + kNightWakeStep;
-  if (now < awakeUntil) return TuvoFlowType::defaultIdleZizoz;
+  // Real minutes, not clock-face ones: a night may hold a change of the clocks.
+  const auto sinceWoken = realTimeBetween(*wokeAt, now);
+  if (sinceWoken < kNightWakeStep) return TuvoFlowType::defaultIdleZizoz;
   // A tap on the yawning character starts its five sleepy minutes again.
-  const engine::LocalDateTime sleepySince =
-      sleepyClickAt && *sleepyClickAt > awakeUntil ? *sleepyClickAt : awakeUntil;
-  return now < sleepySince + kNightWakeStep ? TuvoFlowType::sleepyYawn : TuvoFlowType::asleep;
+  if (sleepyClickAt && realTimeBetween(*wokeAt, *sleepyClickAt) > kNightWakeStep) {
+    return realTimeBetween(*sleepyClickAt, now) < kNightWakeStep ? TuvoFlowType::sleepyYawn
+                                                                 : TuvoFlowType::asleep;
+  }
+  return sinceWoken < 2 * kNightWakeStep ? TuvoFlowType::sleepyYawn : TuvoFlowType::asleep;
 }
 
 }  // namespace tuvo

@@ -22,6 +22,8 @@ bool TapGesture::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonDblClick: {
       auto* mouse = static_cast<QMouseEvent*>(event);
       if (mouse->button() != Qt::LeftButton) return false;
+      // Outside the hit area: not taken, so the target ignores it and it goes on to its parents.
+      if (_hitArea && !_hits(mouse->position())) return false;
       _pressed = true;
       _dragging = false;
       _pressGlobal = mouse->globalPosition();
@@ -42,7 +44,7 @@ bool TapGesture::eventFilter(QObject* watched, QEvent* event) {
       if (mouse->button() != Qt::LeftButton || !_pressed) return false;
       _pressed = false;
       const QPointF d = mouse->globalPosition() - _pressGlobal;
-      const bool inside = _target->rect().contains(mouse->position().toPoint());
+      const bool inside = _hits(mouse->position());
       if (!_dragging && inside && std::hypot(d.x(), d.y()) <= kTapSlop && _onTap) _onTap();
       _dragging = false;
       return true;
@@ -50,6 +52,12 @@ bool TapGesture::eventFilter(QObject* watched, QEvent* event) {
     default:
       return false;
   }
+}
+
+bool TapGesture::_hits(QPointF position) const {
+  if (!_hitArea) return _target->rect().contains(position.toPoint());
+  return position.x() >= _hitArea->left() && position.x() < _hitArea->right() &&
+         position.y() >= _hitArea->top() && position.y() < _hitArea->bottom();
 }
 
 PointerListener::PointerListener(QWidget* root, Callbacks callbacks)

@@ -3,8 +3,10 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QRectF>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 namespace engine {
 
@@ -14,6 +16,11 @@ inline constexpr double kTapSlop = 18.0;
 // Taps and drag starts on one widget (an event filter on it). A tap is a press and release of
 // the left button inside the widget, the pointer never having moved more than `kTapSlop`
 // from the press; moving further while pressed is a drag start instead, once per press.
+//
+// A target whose area does not fall on whole pixels gives its exact area with `setHitArea`:
+// then only a press and release at a point of that area, half-open (the left and top edges
+// belong to it, the right and bottom ones do not), make a tap, and a press outside it is not
+// taken: it goes on to the target's parents as if it had missed the target.
 class TapGesture : public QObject {
  public:
   TapGesture(QWidget* target, std::function<void()> onTap,
@@ -23,14 +30,19 @@ class TapGesture : public QObject {
   void setOnDragStart(std::function<void(QPoint)> onDragStart) {
     _onDragStart = std::move(onDragStart);
   }
+  // The area that takes the pointer, in the target's coordinates; none for the whole target.
+  void setHitArea(std::optional<QRectF> area) { _hitArea = area; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  bool _hits(QPointF position) const;
+
   QWidget* _target;
   std::function<void()> _onTap;
   std::function<void(QPoint)> _onDragStart;
+  std::optional<QRectF> _hitArea;
   bool _pressed = false;
   bool _dragging = false;
   QPointF _pressGlobal;

@@ -27,8 +27,10 @@ W* TuvoCharacterSlot::_place(QWidget* parent, const std::string& key,
       return living;
     }
   }
-  clear();
+  // The new character first, then the old one goes: a new costume on the same sheet takes
+  // the sheet over while it is still held, so it starts at once without loading it again.
   auto* widget = new W(props, parent);  // owned by its Qt parent; deleted by clear()
+  clear();
   widget->show();
   _widget = widget;
   _key = key;

@@ -24,8 +24,9 @@ struct TuvoCharacterArgs : TuvoCharacterProps {
 std::string tuvoCharacterKey(TuvoCharacterType characterType, CharacterVariant variant);
 
 // Where the character layer keeps the character it shows, under its key. A new key (another
-// character or costume) disposes the old character, with its view, sprite controller and
-// running flow, and makes a new one; the same key hands the new arguments to the living
+// character or costume) makes a new character and then disposes the old one, with its view,
+// sprite controller and running flow; so a new costume on the same sheet takes that sheet
+// over without loading it again. The same key hands the new arguments to the living
 // character.
 class TuvoCharacterSlot {
  public:

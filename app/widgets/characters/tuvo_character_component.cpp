@@ -1,5 +1,7 @@
 #include "app/widgets/characters/tuvo_character_component.h"
 
+#include <cmath>
+
 #include "app/core/animations/flow_machine.h"
 #include "app/widgets/characters/tuvo_widget.h"
 #include "engine/widgets/gestures.h"
@@ -26,6 +28,10 @@ TuvoCharacterComponent::TuvoCharacterComponent(const TuvoCharacterProps& props, 
       _makeFlowFor(makeFlowFor) {
   resize(tuvoBoxSize(_props.height));
   _rebuildMachine();
+  // The view comes with the component, not with its first build: a view of a sheet that is
+  // already held takes it at once, so a new costume on the sheet of the character it replaces
+  // starts before that one gives the sheet back.
+  _buildView();
   markNeedsBuild();
 }
 
@@ -57,9 +63,7 @@ QRectF TuvoCharacterComponent::tapAreaRect(double height) {
   return QRectF(kTapAreaLeft, height - areaHeight, kTapAreaWidth, areaHeight);
 }
 
-void TuvoCharacterComponent::build() {
-  resize(tuvoBoxSize(_props.height));
-
+void TuvoCharacterComponent::_buildView() {
   TuvoWidget::Props view;
   view.spec = _spec;
   view.displayName = _displayName;
@@ -77,20 +81,31 @@ void TuvoCharacterComponent::build() {
     _view->update(view);
   }
   _view->move(0, 0);
+}
+
+void TuvoCharacterComponent::build() {
+  resize(tuvoBoxSize(_props.height));
+
+  _buildView();
 
   if (!_tapArea) {
     _tapArea = new QWidget(this);
-    new engine::TapGesture(_tapArea, [this] {
+    _tapGesture = new engine::TapGesture(_tapArea, [this] {  // owned by the tap area
       if (_props.onTap) _props.onTap();
     });
     _tapArea->show();
   }
-  // Above the view: it takes the taps over its whole area, though it paints nothing.
+  // Above the view: it takes the taps over its whole area, though it paints nothing. The area
+  // does not start on a whole pixel, so the hit is decided against its exact rectangle: the
+  // widget covers every pixel a point of it lands on (the pointer goes to the pixel nearest
+  // to it), and the gesture takes only the points of the rectangle itself.
   _tapArea->raise();
-  const QRectF area = tapAreaRect(_props.height);
-  const int top = tuvoPixels(area.top());
-  _tapArea->setGeometry(tuvoPixels(area.left()), top, tuvoPixels(area.width()),
-                        tuvoPixels(_props.height) - top);
+  const QRectF area = tapAreaRect(_props.height).intersected(QRectF(QPointF(0, 0), size()));
+  const QPoint first(tuvoPixels(area.left()), tuvoPixels(area.top()));
+  const QPoint last(static_cast<int>(std::ceil(area.right() - 0.5)),
+                    static_cast<int>(std::ceil(area.bottom() - 0.5)));
+  _tapArea->setGeometry(QRect(first, last).intersected(rect()));
+  _tapGesture->setHitArea(area.translated(-_tapArea->pos()));
 }
 
 }  // namespace tuvo

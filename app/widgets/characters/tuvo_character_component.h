@@ -72,6 +72,8 @@ class TuvoCharacterComponent : public engine::Component {
 
  private:
   void _rebuildMachine();
+  // Makes the character view, or hands it the newest description.
+  void _buildView();
 
   TuvoCharacterProps _props;
   TuvoSpec _spec;
@@ -80,8 +82,9 @@ class TuvoCharacterComponent : public engine::Component {
   std::optional<TuvoFlowType> _cachedType;
   std::optional<int> _cachedRevision;
   std::shared_ptr<const FlowMachine> _machine;
-  TuvoWidget* _view = nullptr;  // child
-  QWidget* _tapArea = nullptr;  // child
+  TuvoWidget* _view = nullptr;                // child
+  QWidget* _tapArea = nullptr;                // child
+  engine::TapGesture* _tapGesture = nullptr;  // owned by the tap area
 };
 
 }  // namespace tuvo

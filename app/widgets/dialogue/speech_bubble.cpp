@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QPolygonF>
 #include <QTextBoundaryFinder>
@@ -45,12 +46,15 @@ QString loadBubbleFontFamily() {
   return QStringLiteral("Comic Neue");
 }
 
-// One paragraph of the bubble's words, wrapped at a width. Everything after the first
-// `shownLength` code units is laid out like the rest but drawn fully transparent, so the
-// paragraph has the size and line breaks of the whole text whatever part of it shows.
+}  // namespace
+
+// One paragraph of the bubble's words, laid out once, whole and unformatted, wrapped at a
+// width. Drawing shows a prefix of it: the glyphs of the typed part, where the whole text puts
+// them. So the paragraph has the size and line breaks of the whole text whatever part of it
+// shows, and a typed word never moves, not even by the kerning to the word after it.
 class BubbleText {
  public:
-  BubbleText(const QString& full, double maxWidth, qsizetype shownLength) {
+  BubbleText(const QString& full, double maxWidth) : _full(full), _maxWidth(maxWidth) {
     QString text = full;
     // Plain text: a line feed breaks the line, as it reads; nothing else is interpreted.
     text.replace(QChar::LineFeed, QChar::LineSeparator);
@@ -59,16 +63,6 @@ class BubbleText {
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     _layout.setTextOption(option);
-
-    QTextLayout::FormatRange shown;
-    shown.start = 0;
-    shown.length = static_cast<int>(std::clamp<qsizetype>(shownLength, 0, text.size()));
-    shown.format.setForeground(QColor::fromRgba(Style::kTextColor));
-    QTextLayout::FormatRange hidden;
-    hidden.start = shown.length;
-    hidden.length = static_cast<int>(text.size()) - shown.length;
-    hidden.format.setForeground(QColor(Qt::transparent));
-    _layout.setFormats({shown, hidden});
 
     // As wide as the words need without wrapping, up to the width limit.
     const double intrinsic = layOut(std::numeric_limits<double>::max() / 4);
@@ -80,8 +74,21 @@ class BubbleText {
     }
   }
 
+  // Whether this is the paragraph of `full` at `maxWidth`.
+  bool isFor(const QString& full, double maxWidth) const {
+    return full == _full && maxWidth == _maxWidth;
+  }
   QSizeF size() const { return _size; }
-  void draw(QPainter& painter, QPointF topLeft) const { _layout.draw(&painter, topLeft); }
+
+  // Draws the first `shownLength` code units (whole grapheme clusters) at `topLeft`.
+  void draw(QPainter& painter, QPointF topLeft, qsizetype shownLength) const {
+    const int shown = static_cast<int>(std::clamp<qsizetype>(shownLength, 0, _full.size()));
+    if (shown == 0) return;
+    painter.save();
+    painter.setPen(QColor::fromRgba(Style::kTextColor));
+    for (const QGlyphRun& run : _layout.glyphRuns(0, shown)) painter.drawGlyphRun(topLeft, run);
+    painter.restore();
+  }
 
  private:
   // Lays the lines out at `width`; returns the widest line. Every line is the style's line
@@ -105,9 +112,13 @@ class BubbleText {
     return widest;
   }
 
+  QString _full;
+  double _maxWidth;
   QTextLayout _layout;
   QSizeF _size;
 };
+
+namespace {
 
 // The box of a bubble showing `text` in full: at most `maxWidth` (and the limits) wide, the
 // words' size plus the padding. `textWidth` receives the width the words wrap at.
@@ -117,7 +128,7 @@ QSize measureBubble(const QString& text, double maxWidth, double maxWidthLimit,
   const double heightLimit = std::max(0.0, maxHeightLimit);
   const double wrapWidth = std::max(0.0, widthLimit - 2 * Style::kPaddingX);
   if (textWidth) *textWidth = wrapWidth;
-  const QSizeF words = BubbleText(text, wrapWidth, text.size()).size();
+  const QSizeF words = BubbleText(text, wrapWidth).size();
   const double width =
       std::min(std::ceil(words.width() + 2 * Style::kPaddingX), std::floor(widthLimit));
   const double height =
@@ -260,9 +271,12 @@ void SpeechBubble::paintEvent(QPaintEvent*) {
   if (_aim && _aim->value()) tail = aimedTail(body, _aim->value()->mouth, _aim->value()->headTop);
   paintInkBubble(painter, inkBubblePath(body, tail), Style::fill());
 
-  const BubbleText words(_props.text, _textWidth, shownText().size());
+  // The paragraph is laid out again only for another text or wrap width, never for typing.
+  if (!_words || !_words->isFor(_props.text, _textWidth)) {
+    _words = std::make_unique<BubbleText>(_props.text, _textWidth);
+  }
   painter.setClipRect(QRectF(QPointF(0, 0), QSizeF(box.size())));
-  words.draw(painter, QPointF(Style::kPaddingX, Style::kPaddingY));
+  _words->draw(painter, QPointF(Style::kPaddingX, Style::kPaddingY), shownText().size());
 }
 
 void SpeechBubble::resizeEvent(QResizeEvent* event) {

@@ -21,6 +21,7 @@
 namespace tuvo {
 
 class SpeechBubble;
+class BubbleText;
 
 // The head and mouth of the speaker in the bubble's own coordinates, or none while the bubble
 // has not been placed: a bubble draws its tail from it.
@@ -60,6 +61,7 @@ class SpeechBubbleController {
 
  private:
   friend class SpeechBubble;
+  class BubbleText;
   void _attach(SpeechBubble* bubble);
 
   SpeechBubble* _attached = nullptr;
@@ -79,9 +81,9 @@ struct BubbleSizer {
 
 // One line of dialogue in an ink bubble, typed out one grapheme cluster at a time. A tap while
 // typing shows the whole line; a tap on a complete line, or the wait after it, calls
-// `onComplete`. The words not yet typed are laid out but drawn transparent, so the bubble has
-// its final size from the first tick. Inside a `SpeechBubbleSlot` it is placed and aimed by the
-// slot; on its own it sizes itself and draws no tail.
+// `onComplete`. The words not yet typed are laid out but not drawn, so the bubble has its final
+// size and line breaks from the first tick. Inside a `SpeechBubbleSlot` it is placed and aimed by
+// the slot; on its own it sizes itself and draws no tail.
 class SpeechBubble : public engine::Component {
  public:
   struct Props {
@@ -151,6 +153,8 @@ class SpeechBubble : public engine::Component {
   engine::Timer _autoAdvanceTimer;
   // Width at which the words wrap, fixed by the last layout.
   double _textWidth = 0;
+  // The words as last painted, kept while the text and the wrap width stay.
+  std::unique_ptr<BubbleText> _words;
   SpeechBubbleAim* _aim = nullptr;
   engine::ChangeNotifier::ListenerId _aimListener = 0;
 };

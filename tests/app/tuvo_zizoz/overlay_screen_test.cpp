@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,6 +19,7 @@
 #include "engine/core/app_exit.h"
 #include "engine/core/debug_log.h"
 #include "tests/app/tuvo_zizoz/shell_fixture.h"
+#include "tests/app/utils/zone_clock.h"
 
 using namespace engine;
 using namespace tuvo;
@@ -410,6 +413,131 @@ TEST_F(OverlayScreenTest, ByDayTheNightWakeTimesAreForgotten) {
   EXPECT_EQ(screen()._restPose(), TuvoFlowType::defaultIdleZizoz);
   EXPECT_EQ(screen().wokeAt, std::nullopt);
   EXPECT_EQ(screen().sleepyClickAt, std::nullopt);
+}
+
+// The companion in Berlin on the two nights of 2026 on which the clocks change: on 29 March
+// they go forward from 2:00 to 3:00 winter time (1:00 universal time), on 25 October back from
+// 3:00 to 2:00 summer time (also 1:00 universal time). Its times are counted in real time.
+class OverlayScreenClockChangeTest : public OverlayScreenTest {
+ protected:
+  const std::time_t springForward = tuvo::test::utc(2026, 3, 29, 1);
+  const std::time_t fallBack = tuvo::test::utc(2026, 10, 25, 1);
+
+  // Starts the companion at the universal instant `instant` plus `offset`.
+  void startAt(std::time_t instant, Duration offset = {}) {
+    zoneClock.emplace(rt, instant);
+    rt.elapse(offset);
+    start(getTuvoTime());
+  }
+  void runTo(std::time_t instant, Duration offset = {}) { zoneClock->runTo(instant, offset); }
+  // The local clock now, as "HH:MM:SS".
+  static std::string clockFace() {
+    const LocalFields f = fieldsOf(getTuvoTime());
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", f.hour, f.minute, f.second);
+    return text;
+  }
+
+  tuvo::test::ScopedTimeZone berlin{"Europe/Berlin"};
+  std::optional<tuvo::test::ZoneClock> zoneClock;
+};
+
+TEST_F(OverlayScreenClockChangeTest, ANightWakeLastsFiveRealMinutesWhenTheClocksChangeMeanwhile) {
+  const struct {
+    const char* what;
+    std::time_t tap;  // the tap that wakes the sleeping character, or taps its yawn
+    bool onTheYawn;
+    const char* clockFiveMinutesLater;
+  } cases[] = {
+      {"woken at 1:58 winter time", springForward - 2 * 60, false, "03:03:00"},
+      {"woken at 2:58 summer time", fallBack - 2 * 60, false, "02:03:00"},
+      {"yawn tapped at 1:58 winter time", springForward - 2 * 60, true, "03:03:00"},
+      {"yawn tapped at 2:58 summer time", fallBack - 2 * 60, true, "02:03:00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.onTheYawn) {
+      // Woken six minutes before: yawning by the tap.
+      startAt(c.tap - 6 * 60);
+      screen()._handleTuvoTap();
+      runTo(c.tap);
+      layer().resetFlow(TuvoFlowType::sleepyYawn);
+      screen()._handleTuvoTap();
+      ASSERT_EQ(screen().sleepyClickAt, getTuvoTime());
+      silence();
+    } else {
+      startAt(c.tap - 60);
+      runTo(c.tap);
+      ASSERT_EQ(layer().flowType(), TuvoFlowType::asleep);
+      screen()._handleTuvoTap();
+      ASSERT_EQ(screen().wokeAt, getTuvoTime());
+    }
+
+    // What is wanted after so many real minutes past the tap.
+    const struct {
+      Duration after;
+      TuvoFlowType woken, yawnTapped;
+    } steps[] = {
+        {4min + 59s, TuvoFlowType::defaultIdleZizoz, TuvoFlowType::sleepyYawn},
+        {5min, TuvoFlowType::sleepyYawn, TuvoFlowType::asleep},
+        {9min + 59s, TuvoFlowType::sleepyYawn, TuvoFlowType::asleep},
+        {10min, TuvoFlowType::asleep, TuvoFlowType::asleep},
+    };
+    for (const auto& step : steps) {
+      runTo(c.tap, step.after);
+      if (step.after == 5min) {
+        EXPECT_EQ(clockFace(), c.clockFiveMinutesLater);
+      }
+      EXPECT_EQ(screen()._restPose(), c.onTheYawn ? step.yawnTapped : step.woken)
+          << "at " << clockFace();
+    }
+    app.reset();
+    zoneClock.reset();
+  }
+}
+
+TEST_F(OverlayScreenClockChangeTest, ADueRestPoseIsForcedAfterTwoRealMinutesWhenTheClocksChange) {
+  for (const std::time_t change : {springForward, fallBack}) {
+    SCOPED_TRACE(change == springForward ? "forward" : "back");
+    // Woken at 1:54 winter time or 2:54 summer time: the yawn is wanted from 1:59 or 2:59.
+    startAt(change - 6 * 60);
+    screen()._handleTuvoTap();
+    ASSERT_EQ(layer().flowType(), TuvoFlowType::wakingUp);
+    runTo(change, -1min);
+    screen()._settle();
+    ASSERT_EQ(screen().poseDueSince, getTuvoTime());
+
+    runTo(change, 59s);  // two minutes less a second later, at 3:00:59 or 2:00:59
+    screen()._settle();
+    EXPECT_EQ(layer().flowType(), TuvoFlowType::wakingUp) << "at " << clockFace();
+    runTo(change, 1min);
+    screen()._settle();
+    EXPECT_EQ(layer().flowType(), TuvoFlowType::sleepyYawn) << "at " << clockFace();
+    app.reset();
+    zoneClock.reset();
+  }
+}
+
+TEST_F(OverlayScreenClockChangeTest,
+       TheTapGuardHoldsOneHundredRealMillisecondsWhenTheClocksChange) {
+  for (const std::time_t change : {springForward, fallBack}) {
+    SCOPED_TRACE(change == springForward ? "forward" : "back");
+    startAt(change - 60);
+    runTo(change, -1s);
+    dialogue().play({{"zzz"}});
+    runTo(change, -50ms);  // 1:59:59.950 winter time or 2:59:59.950 summer time
+    ASSERT_TRUE(dialogue().isShowing());
+    dialogue().end();
+
+    runTo(change, 49ms);  // 99 ms later, at 3:00:00.049 or 2:00:00.049
+    screen()._handleTuvoTap();
+    EXPECT_EQ(layer().flowType(), TuvoFlowType::asleep) << "at " << clockFace();
+    runTo(change, 50ms);
+    screen()._handleTuvoTap();
+    EXPECT_EQ(layer().flowType(), TuvoFlowType::wakingUp) << "at " << clockFace();
+    app.reset();
+    zoneClock.reset();
+  }
 }
 
 TEST_F(OverlayScreenTest, WindowMovesOfAnUnsuspendedWalkAreTheWalksOwnAndItsEndSavesOnce) {

@@ -199,6 +199,35 @@ TEST_F(WidgetsTest, TapGestureTellsTapsWithinTheSlopFromDragStarts) {
   }
 }
 
+TEST_F(WidgetsTest, ATapGestureWithAHitAreaTakesOnlyPointsOfThatAreaAndLeavesTheRestToItsParent) {
+  QWidget parent;
+  parent.resize(40, 40);
+  auto* target = new QWidget(&parent);
+  target->setGeometry(10, 10, 10, 10);
+  int taps = 0, parentTaps = 0;
+  TapGesture gesture(target, [&] { ++taps; });
+  gesture.setHitArea(QRectF(0.5, 0, 9, 9.75));
+  TapGesture parentGesture(&parent, [&] { ++parentTaps; });
+
+  const struct {
+    QPointF press, release;
+    int taps, parentTaps;
+  } cases[] = {
+      {{0.49, 5}, {0.49, 5}, 0, 1}, {{0.5, 5}, {0.5, 5}, 1, 0},  // the left edge belongs to it
+      {{9.49, 5}, {9.49, 5}, 1, 0}, {{9.5, 5}, {9.5, 5}, 0, 1},  // the right edge does not
+      {{5, 0}, {5, 0}, 1, 0},       {{5, 9.74}, {5, 9.74}, 1, 0},
+      {{5, 9.75}, {5, 9.75}, 0, 1},  // nor does the bottom one
+      {{5, 5}, {9.5, 5}, 0, 0},      // pressed inside, released outside: no tap at all
+  };
+  for (const auto& c : cases) {
+    taps = parentTaps = 0;
+    send(target, QEvent::MouseButtonPress, c.press);
+    send(target, QEvent::MouseButtonRelease, c.release);
+    EXPECT_EQ(taps, c.taps) << c.press.x() << "," << c.press.y();
+    EXPECT_EQ(parentTaps, c.parentTaps) << c.press.x() << "," << c.press.y();
+  }
+}
+
 TEST_F(WidgetsTest, PointerListenerSeesPressesOfTheSubtreeWithoutTakingThem) {
   QWidget root;
   auto* child = new QWidget(&root);

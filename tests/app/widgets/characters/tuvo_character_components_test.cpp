@@ -43,9 +43,10 @@ class CharacterComponentsTest : public test::ViewFixture {
     return widget;
   }
 
-  // A press and release at `pos` of the component, delivered to the widget under it.
-  void click(QWidget* component, QPoint pos) {
-    QWidget* target = component->childAt(pos);
+  // A press and release at `pos` of the component, delivered to the widget under it: the one
+  // that holds the pixel nearest to it, as the windowing system picks it.
+  void click(QWidget* component, QPointF pos) {
+    QWidget* target = component->childAt(pos.toPoint());
     if (!target) target = component;
     const QPointF local = target->mapFrom(component, QPointF(pos));
     for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
@@ -167,15 +168,30 @@ TEST_F(CharacterComponentsTest, EachFlowTypeStartsTheCharactersOwnMachine) {
 TEST_F(CharacterComponentsTest, OnlyTapsOnTheLowerMiddleOfTheBoxReachOnTap) {
   QWidget* character = build(args(TuvoCharacterType::dravit));
   struct Case {
-    QPoint at;
+    QPointF at;
     int taps;
   };
+  // The area starts a hair right of 21 and ends at 119, both exactly: the column at x = 21 is
+  // outside it and the one at x = 118 is its last.
   const Case cases[] = {
-      {{70, 200}, 1},  {{70, 63}, 1},   {{70, 62}, 0},   // the top 30 % lets taps through
-      {{70, 10}, 0},   {{21, 150}, 1},  {{20, 150}, 0},  // 21 units on the left
-      {{118, 150}, 1}, {{119, 150}, 0},                  // and on the right
+      // The top 30 % lets taps through.
+      {{70, 200}, 1},
       {{70, 209}, 1},
+      {{70, 63}, 1},
+      {{70, 62.99}, 0},
+      {{70, 62}, 0},
+      {{70, 10}, 0},
+      // So do 21 units on the left...
+      {{20, 150}, 0},
+      {{21, 150}, 0},
+      {{21.01, 150}, 1},
+      {{22, 150}, 1},
+      // ...and on the right.
+      {{118, 150}, 1},
+      {{118.99, 150}, 1},
+      {{119, 150}, 0},
   };
+
   for (const Case& c : cases) {
     taps = 0;
     click(character, c.at);
@@ -252,6 +268,46 @@ TEST_F(CharacterComponentsTest, ANewKeyReplacesTheCharacterAndTheSameKeyKeepsIt)
   slot.clear();
   EXPECT_TRUE(mirulAgain.isNull());
   EXPECT_EQ(SpriteAtlasLoader::heldCount(), 0u);
+}
+
+TEST_F(CharacterComponentsTest, ANewCostumeOnTheSameSheetTakesItOverWithoutLoadingIt) {
+  using T = TuvoCharacterType;
+  using V = CharacterVariant;
+  const struct {
+    T type;
+    V from, to;
+  } cases[] = {
+      {T::mirul, V::defaultt, V::dravitRovan},   // Mirul wears one sheet in every costume
+      {T::dravit, V::defaultt, V::fennuGlissa},  // another character's costume: the default
+      {T::fennu, V::dravitAmbrel, V::defaultt},
+  };
+  for (const auto& c : cases) {
+    const std::string what = tuvoCharacterKey(c.type, c.to);
+    auto* before = dynamic_cast<TuvoCharacterComponent*>(build(args(c.type, c.from)));
+    ASSERT_NE(before, nullptr) << what;
+    ASSERT_NE(before->view()->controller(), nullptr) << what;
+    const SpriteAtlasRef sheet = before->view()->controller()->atlas();
+    const std::string imagePath = before->spec().imagePath;
+    QPointer<QWidget> old = before;
+
+    auto* after = dynamic_cast<TuvoCharacterComponent*>(
+        buildTuvoCharacterWidget(slot, &window, args(c.type, c.to)));
+    ASSERT_NE(after, nullptr) << what;
+    EXPECT_TRUE(old.isNull()) << what << ": a new key makes a new character";
+    // Every frame from the switch on shows the character, never the progress indicator.
+    for (int frame = 1; frame <= 4; ++frame) {
+      rt.pumpFrame();
+      ASSERT_NE(after->view(), nullptr) << what << ", frame " << frame;
+      EXPECT_FALSE(after->view()->loading()) << what << ", frame " << frame;
+      EXPECT_FALSE(after->view()->showsProgressIndicator()) << what << ", frame " << frame;
+    }
+    EXPECT_FALSE(SpriteAtlasLoader::isLoading(imagePath)) << what;
+    EXPECT_FALSE(sheet->disposed()) << what << ": the sheet was given back and read again";
+    ASSERT_NE(after->view()->controller(), nullptr) << what;
+    EXPECT_EQ(after->view()->controller()->atlas(), sheet) << what;
+    EXPECT_EQ(SpriteAtlasLoader::refCount(imagePath), 1) << what;
+    slot.clear();
+  }
 }
 
 TEST_F(CharacterComponentsTest, EmptyIsAZeroBoxThatCallsNothing) {

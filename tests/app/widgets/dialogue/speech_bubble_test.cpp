@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <QApplication>
@@ -9,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 
+#include "app/widgets/dialogue/dialogue_pools.h"
 #include "app/widgets/dialogue/speech_bubble.h"
 #include "engine/testing/fake_runtime.h"
 
@@ -121,6 +125,121 @@ TEST_F(SpeechBubbleTest, HasItsFinalSizeFromTheFirstTickAndOnlyTheTypedWordsShow
   EXPECT_GT(inkPixels(late), 10 * inkPixels(early));
   // Two lines at 284: wrapped at the width limit, 22.1 px per line plus the padding.
   EXPECT_EQ(bubble->boxRect().size(), QSize(284, 69));
+}
+
+// Reads pictures of a partly typed bubble against its finished picture and its picture
+// before the first cluster: the text area line by line, left to right, one pixel column of one
+// line at a time. Each column with ink in the finished picture reads 'F' when it shows the
+// finished ink, 'B' when it shows the bare bubble and 'X' otherwise; a column without ink in
+// the finished picture reads 'X' when it shows anything but what both pictures have there.
+class ReadingAgainstTheFinishedLine {
+ public:
+  ReadingAgainstTheFinishedLine(const QImage& finished, const QImage& bare, const QRect& words)
+      : _finished(finished), _bare(bare) {
+    const double lineHeight = SpeechBubbleStyle::kFontPixelSize * SpeechBubbleStyle::kLineHeight;
+    const int lines = static_cast<int>(std::lround(words.height() / lineHeight));
+    for (int line = 0; line < lines; ++line) {
+      Band band;
+      band.top = words.top() + static_cast<int>(std::floor(line * lineHeight));
+      band.bottom = std::min(words.bottom(),
+                             words.top() + static_cast<int>(std::floor((line + 1) * lineHeight)));
+      band.left = words.left();
+      band.inked.assign(static_cast<std::size_t>(words.width()), false);
+      for (int y = band.top; y <= band.bottom; ++y) {
+        for (int x = words.left(); x <= words.right(); ++x) {
+          const QRgb f = row(finished, y)[x], b = row(bare, y)[x];
+          if (std::abs(qGray(f) - qGray(b)) > 40 || std::abs(qAlpha(f) - qAlpha(b)) > 40) {
+            band.inked[static_cast<std::size_t>(x - words.left())] = true;
+          }
+        }
+      }
+      _bands.push_back(std::move(band));
+    }
+  }
+
+  std::string read(const QImage& partial) const {
+    std::string reading;
+    for (const Band& band : _bands) {
+      const std::size_t width = band.inked.size();
+      std::vector<char> showsFinished(width, true), showsBare(width, true);
+      for (int y = band.top; y <= band.bottom; ++y) {
+        const QRgb* p = row(partial, y) + band.left;
+        const QRgb* f = row(_finished, y) + band.left;
+        const QRgb* b = row(_bare, y) + band.left;
+        for (std::size_t i = 0; i < width; ++i) {
+          if (p[i] != f[i]) showsFinished[i] = false;
+          if (p[i] != b[i]) showsBare[i] = false;
+        }
+      }
+      for (std::size_t i = 0; i < width; ++i) {
+        if (band.inked[i]) {
+          reading += showsFinished[i] ? 'F' : showsBare[i] ? 'B' : 'X';
+        } else if (!showsFinished[i] && !showsBare[i]) {
+          reading += 'X';
+        }
+      }
+    }
+    return reading;
+  }
+
+ private:
+  struct Band {
+    int top = 0, bottom = 0, left = 0;
+    std::vector<char> inked;
+  };
+  // The pictures are premultiplied ARGB, read as they are stored.
+  static const QRgb* row(const QImage& image, int y) {
+    return reinterpret_cast<const QRgb*>(image.constScanLine(y));
+  }
+
+  QImage _finished, _bare;
+  std::vector<Band> _bands;
+};
+
+TEST_F(SpeechBubbleTest, TypedWordsSitWhereTheFinishedLineHasThemAndNothingElseShows) {
+  // Pool lines whose words sit near the wrap width at some of the widths the overlay gives a
+  // bubble (284 on a screen's middle, less as the window's overhang grows).
+  const QString lines[] = {
+      QString::fromStdString(dravitDialoguePools().greetings[3].front().text),   // Pokkat, a crab
+      QString::fromStdString(dravitDialoguePools().greetings[4].front().text),   // a cheer
+      QString::fromStdString(dravitDialoguePools().greetings[10].front().text),  // starfish
+      QString::fromStdString(fennuDialoguePools().greetings[13].front().text),   // the kettle
+  };
+  for (const QString& text : lines) {
+    for (const double width : {204.0, 224.0, 244.0, 264.0, 284.0}) {
+      SCOPED_TRACE(text.toStdString() + " at " + std::to_string(static_cast<int>(width)));
+      SpeechBubble::Props p = props(text);
+      p.maxWidth = width;
+      auto bubble = std::make_unique<SpeechBubble>(p, &host);
+      bubble->show();
+      rt.pumpFrame();
+      const QImage bare = renderAlone(bubble.get());
+      std::vector<QImage> typed;
+      while (!bubble->isComplete()) {
+        rt.pump(12ms);
+        typed.push_back(renderAlone(bubble.get()));
+      }
+      const QImage& finished = typed.back();
+      const ReadingAgainstTheFinishedLine reader(finished, bare,
+                                                 bubble->boxRect().adjusted(16, 12, -16, -12));
+
+      // In reading order: the finished ink up to the cursor, then the bare bubble. Where the
+      // typed glyph and the next one share columns (a full stop tucked under an "r"), up to
+      // three columns at the cursor show only the typed glyph's part.
+      std::size_t shown = 0;
+      for (std::size_t tick = 1; tick <= typed.size(); ++tick) {
+        const std::string reading = reader.read(typed[tick - 1]);
+        const std::size_t cursor = std::min(reading.find_first_not_of('F'), reading.size());
+        const std::size_t rest = std::min(reading.find_first_not_of('X', cursor), reading.size());
+        EXPECT_LE(rest - cursor, 3u) << "tick " << tick << ": " << reading;
+        EXPECT_EQ(reading.find_first_not_of('B', rest), std::string::npos)
+            << "tick " << tick << ": " << reading;
+        EXPECT_GE(cursor, shown) << "tick " << tick << ": typed words went away";
+        shown = cursor;
+      }
+      EXPECT_EQ(shown, reader.read(finished).size());
+    }
+  }
 }
 
 TEST_F(SpeechBubbleTest, AShortLineIsAsWideAsItsWordsAndAnEmptyOneStillMakesABubble) {
