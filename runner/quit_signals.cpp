@@ -1,37 +1,19 @@
 #include "runner/quit_signals.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <string.h>
-#include <unistd.h>
 
-#include <QSocketNotifier>
-#include <atomic>
-#include <cerrno>
 #include <string>
 
 #include "engine/core/app_exit.h"
 #include "engine/core/debug_log.h"
 #include "engine/core/errors.h"
 #include "engine/core/event_loop.h"
+#include "engine/qt/signal_pipe.h"
 
 namespace tuvo {
 namespace {
 
-// The write end of the installed route's pipe, or -1. Read by the signal handler, which may do
-// no more than write one byte.
-std::atomic<int> gWriteFd{-1};
-
-void onQuitSignal(int signal) {
-  const int savedErrno = errno;
-  const int fd = gWriteFd.load();
-  if (fd >= 0) {
-    const unsigned char byte = static_cast<unsigned char>(signal);
-    // A full pipe already holds a request; nothing is lost by dropping this one.
-    [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
-  }
-  errno = savedErrno;
-}
+constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 std::string signalName(int signal) {
   switch (signal) {
@@ -46,64 +28,20 @@ std::string signalName(int signal) {
   }
 }
 
-}  // namespace
-
-struct QuitSignalRoute::Previous {
-  int signal;
-  struct sigaction action;
-};
-
-QuitSignalRoute::QuitSignalRoute(QObject* parent) : QObject(parent) {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
-    throw engine::StateError(std::string("Cannot route quit signals: pipe failed: ") +
-                             ::strerror(errno));
-  }
-  _readFd = fds[0];
-  _writeFd = fds[1];
-  int expected = -1;
-  if (!gWriteFd.compare_exchange_strong(expected, _writeFd)) {
-    ::close(_readFd);
-    ::close(_writeFd);
-    throw engine::StateError("Quit signals are already routed");
-  }
-  _notifier = std::make_unique<QSocketNotifier>(_readFd, QSocketNotifier::Read);
-  connect(_notifier.get(), &QSocketNotifier::activated, this, [this] { readPending(); });
-
-  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+// SIGTERM always; the others unless the process started with them ignored.
+std::vector<int> signalsToRoute() {
+  std::vector<int> routed;
+  for (const int signal : kQuitSignals) {
     struct sigaction current;
     ::sigaction(signal, nullptr, &current);
     if (signal != SIGTERM && current.sa_handler == SIG_IGN) continue;
-    struct sigaction action;
-    ::memset(&action, 0, sizeof action);
-    action.sa_handler = onQuitSignal;
-    ::sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    Previous previous{signal, {}};
-    ::sigaction(signal, &action, &previous.action);
-    _previous.push_back(previous);
-    _routed.push_back(signal);
+    routed.push_back(signal);
   }
+  return routed;
 }
 
-QuitSignalRoute::~QuitSignalRoute() {
-  for (const Previous& previous : _previous)
-    ::sigaction(previous.signal, &previous.action, nullptr);
-  gWriteFd.store(-1);
-  _notifier.reset();
-  ::close(_readFd);
-  ::close(_writeFd);
-}
-
-void QuitSignalRoute::readPending() {
-  unsigned char bytes[64];
-  int first = 0;
-  ssize_t n;
-  while ((n = ::read(_readFd, bytes, sizeof bytes)) > 0) {
-    if (first == 0) first = bytes[0];
-  }
-  if (first == 0) return;
-  engine::debugLog("Desktop Tuvo: " + signalName(first) + " asks the application to quit");
+void onQuitSignal(int signal) {
+  engine::debugLog("Desktop Tuvo: " + signalName(signal) + " asks the application to quit");
   const engine::Task notify = [] { engine::AppExit::instance().notifyQuitRequested(); };
   // As a task of the engine's loop, so that what App's handler queues runs right after it.
   if (engine::EventLoop::hasCurrent()) {
@@ -111,6 +49,23 @@ void QuitSignalRoute::readPending() {
   } else {
     notify();
   }
+}
+
+}  // namespace
+
+QuitSignalRoute::QuitSignalRoute(QObject* parent) : QObject(parent) {
+  for (const int signal : kQuitSignals) {
+    if (engine::SignalPipe::isRouted(signal)) {
+      throw engine::StateError("Quit signals are already routed");
+    }
+  }
+  _pipe = std::make_unique<engine::SignalPipe>(signalsToRoute(), onQuitSignal);
+}
+
+QuitSignalRoute::~QuitSignalRoute() = default;
+
+const std::vector<int>& QuitSignalRoute::routedSignals() const {
+  return _pipe->routedSignals();
 }
 
 }  // namespace tuvo

@@ -4,7 +4,9 @@
 #include <memory>
 #include <vector>
 
-class QSocketNotifier;
+namespace engine {
+class SignalPipe;
+}
 
 namespace tuvo {
 
@@ -12,8 +14,7 @@ namespace tuvo {
 // session or terminal goes) into the engine's quit request, so that App can store its state and
 // remove its icon before the engine ends the process with exit code 0.
 //
-// The signal handler only writes the signal's number into a pipe (nothing else is safe there);
-// a QSocketNotifier reads it on the UI thread and calls
+// The signals reach the UI thread through an engine::SignalPipe; there the route calls
 // engine::AppExit::instance().notifyQuitRequested() as a task of the current event loop.
 //
 // SIGINT and SIGHUP stay ignored when the process started with them ignored (`nohup`, a
@@ -29,17 +30,10 @@ class QuitSignalRoute : public QObject {
   QuitSignalRoute& operator=(const QuitSignalRoute&) = delete;
 
   // The signals this route handles.
-  const std::vector<int>& routedSignals() const { return _routed; }
+  const std::vector<int>& routedSignals() const;
 
  private:
-  void readPending();
-
-  int _readFd = -1;
-  int _writeFd = -1;
-  std::unique_ptr<QSocketNotifier> _notifier;
-  std::vector<int> _routed;
-  struct Previous;
-  std::vector<Previous> _previous;
+  std::unique_ptr<engine::SignalPipe> _pipe;
 };
 
 }  // namespace tuvo
