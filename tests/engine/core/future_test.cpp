@@ -192,21 +192,17 @@ TEST_P(AbandonedAfterTheLoopStopped, TheWaitingCoroutinesEndAndTheirLocalsAreDes
   EXPECT_TRUE(capture.lines().empty()) << capture.lines().front();
 }
 
+std::string producerEndName(const ::testing::TestParamInfo<ProducerEnd>& info) {
+  const char* const names[] = {"DroppedAfterShutdown", "PendingTimerTaskDropped",
+                               "DroppedWithNoLoopInstalled"};
+  return names[static_cast<int>(info.param)];
+}
+
 INSTANTIATE_TEST_SUITE_P(FutureTest, AbandonedAfterTheLoopStopped,
                          ::testing::Values(ProducerEnd::droppedAfterShutdown,
                                            ProducerEnd::pendingTimerTaskDropped,
                                            ProducerEnd::droppedWithNoLoopInstalled),
-                         [](const ::testing::TestParamInfo<ProducerEnd>& info) {
-                           switch (info.param) {
-                             case ProducerEnd::droppedAfterShutdown:
-                               return "DroppedAfterShutdown";
-                             case ProducerEnd::pendingTimerTaskDropped:
-                               return "PendingTimerTaskDropped";
-                             case ProducerEnd::droppedWithNoLoopInstalled:
-                               return "DroppedWithNoLoopInstalled";
-                           }
-                           return "";
-                         });
+                         producerEndName);
 
 TEST_F(FutureTest, ShutdownRunsWhatIsQueuedAndDropsPendingTimersUnrunWhileTheLoopIsCurrent) {
   {
