@@ -14,8 +14,5 @@ bool available();
 void setSkipTaskbar(std::uintptr_t window, bool skip);
 // _NET_WM_DESKTOP = 0xFFFFFFFF (every desktop) when `all`, else the current desktop.
 void setOnAllDesktops(std::uintptr_t window, bool all);
-// Whether a compositing manager owns _NET_WM_CM_S<screen>; without one, per-pixel transparency
-// shows black.
-bool compositorRunning();
 
 }  // namespace engine::x11
