@@ -120,15 +120,15 @@ int runTyping(Display* display) {
   hints.flags = InputHint;
   hints.input = True;
   XSetWMHints(display, window, &hints);
-  XSelectInput(display, window, KeyPressMask | StructureNotifyMask);
+  XSelectInput(display, window, KeyPressMask);
   XMapWindow(display, window);
+  XSync(display, False);
+  std::printf("mapped %lu\n", window);
+  std::fflush(stdout);
   for (;;) {
     XEvent event;
     XNextEvent(display, &event);
-    if (event.type == MapNotify) {
-      std::printf("mapped %lu\n", window);
-      std::fflush(stdout);
-    } else if (event.type == KeyPress) {
+    if (event.type == KeyPress) {
       char text[16] = {};
       KeySym keysym = 0;
       const int length = XLookupString(&event.xkey, text, sizeof(text) - 1, &keysym, nullptr);
