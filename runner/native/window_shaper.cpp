@@ -31,7 +31,7 @@ class WindowShaper::PaintProbe : public QWidget {
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override { _shaper.updateShape(); }
+  void paintEvent(QPaintEvent*) override { _shaper.updateShape(true); }
 
  private:
   WindowShaper& _shaper;
@@ -66,15 +66,16 @@ void WindowShaper::setActive(bool active) {
   if (_active == active) return;
   _active = active;
   _dirty = QRegion();
+  _applied = QRegion();
   // Read everything afresh next time: the picture went on changing while it was not followed.
   _mask.reset(QSize());
   if (!active) {
     _rendered = QImage();
-    applyShape();
+    applyShape(QRegion());
   } else if (_paintedSinceShow) {
-    updateShape();
+    updateShape(false);
   } else {
-    applyShape();
+    applyShape(QRegion());
   }
 }
 
@@ -106,14 +107,14 @@ bool WindowShaper::eventFilter(QObject* watched, QEvent* event) {
       break;
     case QEvent::Show:
       _paintedSinceShow = false;
-      if (_active && _mask.region().isEmpty()) applyShape();
+      if (_active && _applied.isEmpty()) applyShape(_applied);
       break;
     case QEvent::Hide:
       _paintedSinceShow = false;
       break;
     case QEvent::WinIdChange:
       // A new native window starts without a shape.
-      if (_active) applyShape();
+      if (_active) applyShape(_applied);
       break;
     default:
       break;
@@ -121,7 +122,7 @@ bool WindowShaper::eventFilter(QObject* watched, QEvent* event) {
   return false;
 }
 
-void WindowShaper::updateShape() {
+void WindowShaper::updateShape(bool beforeFlush) {
   if (_rendering) return;
   if (!_active || !_window) {
     _dirty = QRegion();
@@ -169,24 +170,48 @@ void WindowShaper::updateShape() {
     if (_mask.update(pixels, toDevice(r, s))) changed = true;
   }
   _dirty = QRegion();
-  if (changed) applyShape();
+  if (!changed) return;
+  if (!beforeFlush) {
+    applyShape(_mask.region());
+    return;
+  }
+  // The repainted pixels go to the screen right after this paint, on the connection the shape
+  // goes on. What turned clear is cut away now, before they arrive; what turned drawn is added
+  // once they are there: until then the window's own picture still holds what was there
+  // before, which would show for a moment, black where it was clear.
+  const QRegion wanted = _mask.region();
+  const QRegion kept = _applied & wanted;
+  if (kept != _applied || _seeded) applyShape(kept);
+  if (kept != wanted && !_growScheduled) {
+    _growScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          _growScheduled = false;
+          if (_active && _mask.region() != _applied) applyShape(_mask.region());
+        },
+        Qt::QueuedConnection);
+  }
 }
 
-void WindowShaper::applyShape() {
+void WindowShaper::applyShape(const QRegion& deviceRegion) {
   QWindow* handle = _window ? _window->windowHandle() : nullptr;
   if (!handle) return;
   if (!_active) {
+    _seeded = false;
     handle->setMask(QRegion());
     return;
   }
-  QRegion shape = _mask.region();
+  _applied = deviceRegion;
+  QRegion shape = deviceRegion;
   const double s = scale();
   if (s != 1) shape = QTransform::fromScale(1 / s, 1 / s).map(shape);
+  _seeded = shape.isEmpty() && !_paintedSinceShow;
   if (shape.isEmpty()) {
     // An empty mask means no shape at all, the whole window. Nothing drawn is a pixel outside
     // the window; before the first paint, a pixel inside it, so that the window is exposed.
-    shape = _paintedSinceShow ? QRegion(-1, -1, 1, 1)
-                              : QRegion(_window->width() / 2, _window->height() / 2, 1, 1);
+    shape = _seeded ? QRegion(_window->width() / 2, _window->height() / 2, 1, 1)
+                    : QRegion(-1, -1, 1, 1);
   }
   handle->setMask(shape);
   ++_shapesApplied;

@@ -22,7 +22,8 @@ namespace tuvo::native {
 // (from the window's backing store when that keeps alpha, else by painting that area once more
 // into a picture of its own) and gives the window a new shape (QWindow::setMask, the X Shape
 // bounding region, sent on the connection the pixels go on) when a pixel turned from drawn to
-// clear or back. So a pixel that turns clear is cut away before it could show black. The
+// clear or back: pixels that turn clear are cut away before the new pixels go out, pixels that
+// turn drawn are added right after, so neither ever shows black for a moment. The
 // moment after all other painting is the paint event of a child of its own, kept above all
 // others, that paints nothing and takes no input. A backing store without alpha keeps whatever
 // was painted before; the shaper clears each repainted area first, so nothing of an earlier
@@ -53,10 +54,11 @@ class WindowShaper : public QObject {
  private:
   class PaintProbe;
 
-  void updateShape();
-  // Reads the pixels of `area` (device pixels) into the mask; true when the shape changed.
-  bool readArea(const QRect& area, const QImage* store);
-  void applyShape();
+  // Reads the repainted areas into the mask and shapes the window to it; `beforeFlush` while
+  // the repainted pixels are not on the screen yet.
+  void updateShape(bool beforeFlush);
+  // Gives the window the shape of `deviceRegion` (device pixels).
+  void applyShape(const QRegion& deviceRegion);
   QImage* backingStoreImage() const;
   double scale() const;
 
@@ -65,7 +67,10 @@ class WindowShaper : public QObject {
   bool _active = false;
   bool _paintedSinceShow = false;
   bool _rendering = false;
-  QRegion _dirty;  // window coordinates, logical pixels
+  bool _growScheduled = false;
+  QRegion _applied;      // the shape last given, device pixels
+  bool _seeded = false;  // the shape is the one pixel that gets a window painted at all
+  QRegion _dirty;        // window coordinates, logical pixels
   OpaqueMask _mask;
   QImage _rendered;  // the window painted again, for a backing store without alpha
   std::uint64_t _shapesApplied = 0;

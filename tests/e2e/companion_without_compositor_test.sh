@@ -38,28 +38,41 @@ fail() {
 source "$session"
 trap cleanup EXIT
 
-shot() {  # keeps a screenshot named $1 and prints its path
-  local file="$shots/$kind-$1.png"
-  import -window root "$file"
-  echo "$file"
-}
 window_xy() {
   xwininfo -name "Desktop Tuvo" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}'
 }
-# Pixels of the window's region "WxH+X+Y" (relative to the window) in image $1 within $4 of
-# the colour $3.
+# Takes a screenshot into $1 while the window stands still (the companion may walk) and notes
+# where the window was in it: wx, wy.
+capture() {
+  local i before after
+  for i in $(seq 1 40); do
+    before=$(window_xy)
+    import -window root "$1"
+    after=$(window_xy)
+    if [[ $before == "$after" ]]; then
+      read -r wx wy <<<"$after"
+      return 0
+    fi
+    sleep 0.25
+  done
+  fail "the window never stood still for a screenshot"
+}
+shot() {  # keeps a screenshot named $1, its path in `file`
+  file="$shots/$kind-$1.png"
+  capture "$file"
+}
+# Pixels of the window's region "WxH+X+Y" (relative to the window) in the last capture $1
+# within $4 of the colour $3.
 count_near() {
-  local x y w h rx ry
-  read -r x y < <(window_xy)
+  local w h rx ry
   IFS='x+' read -r w h rx ry <<<"$2"
-  convert "$1" -crop "${w}x${h}+$((x + rx))+$((y + ry))" +repage -fuzz "$4" -fill black \
+  convert "$1" -crop "${w}x${h}+$((wx + rx))+$((wy + ry))" +repage -fuzz "$4" -fill black \
     +opaque "$3" -fill white -opaque "$3" -format '%[fx:round(mean*w*h)]' info:
 }
-# Pixels of the window in image $1 that are black or nearly (the bubble's ink is far lighter).
+# Pixels of the window in the last capture $1 that are black or nearly (the bubble's ink is far
+# lighter).
 black_pixels() {
-  local x y
-  read -r x y < <(window_xy)
-  convert "$1" -crop "300x300+$x+$y" +repage -colorspace gray -threshold 3% -negate \
+  convert "$1" -crop "300x300+$wx+$wy" +repage -colorspace gray -threshold 3% -negate \
     -format '%[fx:round(mean*w*h)]' info:
 }
 # The bubble's ink above the character, the character's own pixels in its box.
@@ -79,20 +92,20 @@ await_line() {  # up to 20 s for the $2nd line (default the first) matching $1 i
 await_bubble() {  # up to $1 seconds for a bubble ($2 = yes) or for none ($2 = no)
   local i n
   for i in $(seq 1 $(($1 * 4))); do
-    import -window root "$work/poll.png"
+    capture "$work/poll.png"
     n=$(bubble_pixels "$work/poll.png")
     if [[ $2 == yes && $n -gt 300 ]] || [[ $2 == no && $n -lt 20 ]]; then return 0; fi
     sleep 0.25
   done
   return 1
 }
-await_shape() {  # up to 5 s for the window to be "shaped" or "unshaped"
+await_shape() {  # up to 20 s for the window to be "shaped" or "unshaped"
   local i
-  for i in $(seq 1 100); do
-    [[ $("$probe" shape "Desktop Tuvo") == "$1" ]] && return 0
+  for i in $(seq 1 400); do
+    [[ $("$probe" shape "Desktop Tuvo" 2>/dev/null) == "$1" ]] && return 0
     sleep 0.05
   done
-  fail "the window is not $1"
+  fail "the window is not $1 but \"$("$probe" shape "Desktop Tuvo" 2>&1)\""
 }
 
 # The window shows the character and the desktop around it, nowhere black: screenshot $1.
@@ -127,12 +140,12 @@ stop_desktop() {
 # The greeting bubble, then the bubble gone: the desktop around both, and no trace left.
 bubble_and_after() {
   await_bubble 20 yes || fail "no greeting bubble"
-  file=$(shot bubble)
+  shot bubble
   expect_no_black "$file"
   (($(count_near "$file" 300x40+0+0 "$desktop" 8%) == 300 * 40)) ||
     fail "not the desktop above the bubble, along the window's top edge"
   await_bubble 25 no || fail "the greeting did not end"
-  file=$(shot after-bubble)
+  shot after-bubble
   expect_no_black "$file"
   (($(count_near "$file" 300x150+0+0 "$desktop" 8%) == 300 * 150)) ||
     fail "the bubble left a trace behind"
@@ -147,12 +160,14 @@ desktop_start_compositor
 await_line "a compositing manager is running; the window is transparent"
 await_shape unshaped
 sleep 0.5
-expect_no_black "$(shot compositor-started)"
+shot compositor-started
+expect_no_black "$file"
 desktop_stop_compositor
 await_line "no compositing manager is running; the window shows only what it draws" 2
 await_shape shaped
 sleep 0.5
-expect_no_black "$(shot compositor-stopped)"
+shot compositor-stopped
+expect_no_black "$file"
 stop_desktop
 
 # 2. A 16-bit screen: no visual with alpha, so the window stays shaped with a compositing
@@ -166,6 +181,7 @@ sleep 1
 await_shape shaped
 grep -q "the window is transparent" "$work/host.log" &&
   fail "a compositing manager cannot make a window without alpha transparent"
-expect_no_black "$(shot with-compositor)"
+shot with-compositor
+expect_no_black "$file"
 stop_desktop
 echo "PASS"

@@ -65,9 +65,9 @@ await_line "$work/host.log" "overlay test: setInteractiveRect -> success"
 # Window (200, 200)-(500, 500); rectangle x 301..399, y 353..500 on the screen. The window's
 # input region is the rectangle itself (rows counted from the window's top, the last edge
 # included), whatever the pointer does.
-await_input() {
+await_input() {  # up to 30 s: a busy machine may take its time to map and manage the window
   local i
-  for i in $(seq 1 200); do
+  for i in $(seq 1 600); do
     [[ $("$probe" input "Desktop Tuvo") == "$1" ]] && return 0
     sleep 0.05
   done
