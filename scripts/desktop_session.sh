@@ -71,9 +71,15 @@ desktop_start_compositor() {
 
 # Stops xcompmgr; the X server frees its selection as the process ends.
 desktop_stop_compositor() {
+  local pid kept=()
   [[ -n "$_desktop_compositor_pid" ]] || return 0
   kill "$_desktop_compositor_pid" 2>/dev/null || true
   wait "$_desktop_compositor_pid" 2>/dev/null || true
+  # Forget it: desktop_stop must not signal a process id that may belong to another by then.
+  for pid in "${_desktop_pids[@]}"; do
+    [[ $pid == "$_desktop_compositor_pid" ]] || kept+=("$pid")
+  done
+  _desktop_pids=("${kept[@]}")
   _desktop_compositor_pid=
 }
 

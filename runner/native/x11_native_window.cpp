@@ -19,7 +19,6 @@
 #include "runner/native/window_shaper.h"
 
 // Xlib last: its macros (None, Bool, Status, …) clash with Qt's names.
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/Xfixes.h>
@@ -96,11 +95,11 @@ struct X11NativeWindow::XConnection {
     if (display) XCloseDisplay(display);
   }
 
-  // The pointer in root-window pixels and the core button mask, in one round trip.
   void readCompositor() {
     compositor = XGetSelectionOwner(display, compositorSelection) != 0L /* None */;
   }
 
+  // The pointer in root-window pixels and the core button mask, in one round trip.
   bool queryPointer(int& x, int& y, unsigned& mask) const {
     if (!display) return false;
     ::Window root = 0, child = 0;
@@ -213,10 +212,6 @@ void X11NativeWindow::setOpaque(bool opaque) {
   _widget->setAttribute(Qt::WA_NoSystemBackground, !opaque);
   _transparent = !opaque;
   updateShaping();
-}
-
-bool X11NativeWindow::shaped() const {
-  return _shaper->active();
 }
 
 void X11NativeWindow::updateShaping() const {

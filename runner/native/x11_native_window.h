@@ -72,9 +72,6 @@ class X11NativeWindow : public QObject, public NativeWindow {
   // edge included. Empty for a region with no such pixel or a size that is not a number.
   static QRect inputRectangle(const Rect& region, double height, double scale);
 
-  // Whether the window is cut to the shape of what it draws now.
-  bool shaped() const;
-
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
