@@ -201,9 +201,10 @@ TEST_F(WindowServicesE2E, AScreenSwitchedToAnotherSizeIsReportedToTheDisplayList
     EXPECT_EQ(settle(d.displayService->getPrimaryDisplay()).size, size);
     // The visible area follows the window manager's work area, which comes a moment later.
     std::vector<engine::Display> all;
+    const Size wanted = size;  // a structured binding cannot be captured before C++20's fix
     EXPECT_TRUE(waitUntil([&] {
       all = settle(d.displayService->getAllDisplays());
-      return all.size() == 1 && all.front().visibleSize == size;
+      return all.size() == 1 && all.front().visibleSize == wanted;
     }));
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all.front().visibleSize, size);
