@@ -201,7 +201,7 @@ TEST_F(WindowServicesE2E, AScreenSwitchedToAnotherSizeIsReportedToTheDisplayList
     EXPECT_EQ(settle(d.displayService->getPrimaryDisplay()).size, size);
     // The visible area follows the window manager's work area, which comes a moment later.
     std::vector<engine::Display> all;
-    const Size wanted = size;  // a structured binding cannot be captured before C++20's fix
+    const Size wanted = size;  // clang 14 cannot capture a structured binding
     EXPECT_TRUE(waitUntil([&] {
       all = settle(d.displayService->getAllDisplays());
       return all.size() == 1 && all.front().visibleSize == wanted;
