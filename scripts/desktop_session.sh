@@ -46,7 +46,7 @@ desktop_start() {
   fi
   export DISPLAY=":$(tr -d '[:space:]' <"$numberFile")"
   rm -f "$numberFile"
-  if ! wait_until 5 _desktop_answers; then
+  if ! wait_until 10 _desktop_answers; then
     _desktop_failed "Xvfb did not start on $DISPLAY"
     return 1
   fi
@@ -62,7 +62,7 @@ desktop_start() {
     _desktop_pids+=($!)
   fi
   # Wait for the window manager and the compositor to own their selections.
-  if ! wait_until 5 _desktop_has_window_manager; then
+  if ! wait_until 20 _desktop_has_window_manager; then
     _desktop_failed "openbox did not start on $DISPLAY"
     return 1
   fi

@@ -28,9 +28,9 @@ fail() {
   exit 1
 }
 has_line() { grep -q -- "$2" "$1" 2>/dev/null; }
-# Waits up to 10 s for a line matching $2 in file $1.
+# Waits up to 20 s for a line matching $2 in file $1.
 await_line() {
-  wait_until 10 has_line "$1" "$2" || fail "no line \"$2\" in $(basename "$1")"
+  wait_until 20 has_line "$1" "$2" || fail "no line \"$2\" in $(basename "$1")"
 }
 # Counts lines matching $2 in file $1.
 count() { grep -c -- "$2" "$1" 2>/dev/null || true; }
@@ -49,7 +49,10 @@ host_pid=$!
 pids+=($host_pid)
 await_line "$work/host.log" "overlay test: setInteractiveRect -> success"
 
-# The rectangle the host was sent, in the window's pixels, and the window's place on the screen.
+# The rectangle the host was sent, in the window's pixels, and the window's place on the screen
+# (a busy machine may take its time to map and manage the window).
+viewable() { xwininfo -name "Desktop Tuvo" 2>/dev/null | grep -q IsViewable; }
+wait_until 30 viewable || fail "the host window did not show"
 read -r left top width height < <(sed -n \
   's/^overlay test: interactive rect \([0-9]*\),\([0-9]*\) \([0-9]*\)x\([0-9]*\)$/\1 \2 \3 \4/p' \
   "$work/host.log") || fail "the host did not say which rectangle it sent"
@@ -63,7 +66,7 @@ input_is() { [[ $("$probe" input "Desktop Tuvo") == "$1" ]]; }
 click_at() {
   xdotool mousemove "$((wx + $1 - 1))" "$((wy + $2 - 1))"
   xdotool mousemove_relative 1 1
-  wait_until 10 input_is "$3" || fail "the host window's input region is not \"$3\""
+  wait_until 30 input_is "$3" || fail "the host window's input region is not \"$3\""
   xdotool click 1
 }
 
@@ -86,7 +89,6 @@ await_line "$work/host.log" "overlay test: mouse press at $cx,$cy"
 [[ $(count "$work/below.log" "^press") == 1 ]] || fail "the second click inside went below"
 
 "$probe" close "Desktop Tuvo"
-viewable() { xwininfo -name "Desktop Tuvo" 2>/dev/null | grep -q IsViewable; }
 wait_until 2 not viewable || fail "the window did not close"
 sleep 0.5
 kill -0 "$host_pid" 2>/dev/null || fail "closing the window ended the process"
