@@ -51,9 +51,9 @@ int applicationMain(int argc, char** argv, const HostOptions& options) {
   engine::ViewController* viewController = nullptr;
   auto makeController = [&viewController, &options](QWidget* window) {
     auto controller = std::make_unique<EngineContentController>(
-        window, engine::ViewController::Options{.appLibraryPath = options.appLibraryPath,
-                                                .loop = nullptr,
-                                                .loadApp = options.loadApp});
+        window,
+        engine::ViewController::Options{
+            .appLibraryPath = options.appLibraryPath, .loop = nullptr, .loadApp = options.loadApp});
     viewController = &controller->viewController();
     return controller;
   };
