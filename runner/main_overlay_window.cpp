@@ -24,9 +24,14 @@ MainOverlayWindow::MainOverlayWindow(std::unique_ptr<native::NativeWindow> windo
                                      PluginRegistration registerPlugins)
     : _window(std::move(window)),
       _makeController(std::move(makeController)),
-      _registerPlugins(std::move(registerPlugins)) {}
+      _registerPlugins(std::move(registerPlugins)) {
+  // The window is ours and goes with us (the handler is removed first): it never calls back
+  // into a window that is gone.
+  _window->setMovedHandler([this] { updateIgnoresMouseEvents(); });
+}
 
 MainOverlayWindow::~MainOverlayWindow() {
+  _window->setMovedHandler(nullptr);
   removeMouseMonitors();
 }
 
@@ -105,6 +110,7 @@ void MainOverlayWindow::setInteractiveRect(const engine::EncodableValue& argumen
     return;
   }
   _interactiveRect = InteractiveRect{*left, *top, *width, *height};
+  applyClickThroughRegion();
   updateIgnoresMouseEvents();
   reply.success();
 }
@@ -124,6 +130,7 @@ void MainOverlayWindow::enableClickThrough() {
         if (auto window = weak.lock()) window->updateIgnoresMouseEvents();
         return event;
       });
+  applyClickThroughRegion();
   // Follow the pointer at once rather than at its next movement.
   updateIgnoresMouseEvents();
 }
@@ -132,7 +139,27 @@ void MainOverlayWindow::disableClickThrough() {
   if (!_clickThroughEnabled) return;
   _clickThroughEnabled = false;
   removeMouseMonitors();
+  applyClickThroughRegion();
   _window->setIgnoresMouseEvents(false);
+}
+
+void MainOverlayWindow::applyClickThroughRegion() {
+  std::optional<native::Rect> wanted;
+  const auto bounds = _window->contentViewBounds();
+  if (_clickThroughEnabled && _interactiveRect && bounds) {
+    // In the window's coordinates, y growing upwards from the bottom edge.
+    const InteractiveRect& r = *_interactiveRect;
+    wanted = native::Rect{r.x, bounds->height - (r.y + r.height), r.width, r.height};
+  }
+  const auto same = [](const native::Rect& a, const native::Rect& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+  };
+  if (wanted.has_value() == _clickThroughRegion.has_value() &&
+      (!wanted || same(*wanted, *_clickThroughRegion))) {
+    return;
+  }
+  _clickThroughRegion = wanted;
+  _window->setClickThroughRegion(wanted);
 }
 
 void MainOverlayWindow::removeMouseMonitors() {

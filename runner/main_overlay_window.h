@@ -22,6 +22,12 @@ struct InteractiveRect {
 // serves the overlay channel. With click-through on, mouse events pass through the window
 // everywhere except while the pointer is over the interactive rectangle.
 //
+// Whether the pointer is over the rectangle is decided again whenever the pointer moves, the
+// rectangle changes or the window moves (a walk or the window manager may carry the rectangle
+// away from under a still pointer). Where the platform can give the window an input region of
+// its own, the rectangle is also that region, so that no click depends on a movement having
+// been seen (a pointer warped onto the character moves without any).
+//
 // Always held by a shared_ptr: the channel's call handler and both mouse monitors hold the
 // window weakly and do nothing (or answer not-implemented) once it is gone.
 class MainOverlayWindow : public std::enable_shared_from_this<MainOverlayWindow> {
@@ -69,6 +75,9 @@ class MainOverlayWindow : public std::enable_shared_from_this<MainOverlayWindow>
  private:
   void handle(const engine::MethodCall& call, engine::MethodReply& reply);
   void disableClickThrough();
+  // Hands the window the region that takes mouse events: the interactive rectangle while
+  // click-through is on and a rectangle is known, none otherwise. Only a change is handed on.
+  void applyClickThroughRegion();
   void setInteractiveRect(const engine::EncodableValue& arguments, engine::MethodReply& reply);
 
   std::unique_ptr<native::NativeWindow> _window;
@@ -79,6 +88,7 @@ class MainOverlayWindow : public std::enable_shared_from_this<MainOverlayWindow>
   std::unique_ptr<engine::MethodChannel> _overlayChannel;
   bool _clickThroughEnabled = false;
   std::optional<InteractiveRect> _interactiveRect;
+  std::optional<native::Rect> _clickThroughRegion;
   std::optional<native::MonitorToken> _globalMouseMonitor;
   std::optional<native::MonitorToken> _localMouseMonitor;
 };

@@ -4,7 +4,9 @@
 #include <memory>
 #include <vector>
 
-class QSocketNotifier;
+namespace engine {
+class SignalPipe;
+}
 
 namespace tuvo {
 
@@ -14,9 +16,8 @@ namespace tuvo {
 //
 // In `exitAtOnce` mode (the host's start-up checks, before the QApplication) a caught signal
 // ends the process with exit code 0 right in the handler: nothing has been started yet that an
-// orderly end would have to store or take down. In `record` mode the handler only writes the
-// signal's number into a pipe (nothing else is safe there) for a QuitSignalRoute to hand to the
-// engine once its loop runs; what was caught before the route exists waits in the pipe.
+// orderly end would have to store or take down. In `record` mode the signal waits in an
+// engine::SignalPipe for a QuitSignalRoute to hand it to the engine once its loop runs.
 //
 // SIGINT and SIGHUP stay ignored when the process started with them ignored (`nohup`, a
 // background job of a shell without job control): whoever started it asked for that. SIGTERM is
@@ -33,22 +34,16 @@ class QuitSignalCatcher {
 
   void setMode(Mode mode);
   // The signals this catcher handles.
-  const std::vector<int>& caughtSignals() const { return _caught; }
-  // The read end of the pipe that holds the recorded signals (non-blocking).
-  int readFd() const { return _readFd; }
+  const std::vector<int>& caughtSignals() const;
+  engine::SignalPipe& pipe() { return *_pipe; }
 
  private:
-  int _readFd = -1;
-  int _writeFd = -1;
-  std::vector<int> _caught;
-  struct Previous;
-  std::vector<Previous> _previous;
+  std::unique_ptr<engine::SignalPipe> _pipe;
 };
 
 // Turns the caught quit signals into the engine's quit request, so that App can store its state
-// and remove its icon before the engine ends the process with exit code 0: a QSocketNotifier
-// reads the catcher's pipe on the UI thread and calls
-// engine::AppExit::instance().notifyQuitRequested() as a task of the current event loop.
+// and remove its icon before the engine ends the process with exit code 0: on the UI thread it
+// calls engine::AppExit::instance().notifyQuitRequested() as a task of the current event loop.
 class QuitSignalRoute : public QObject {
   Q_OBJECT
  public:
@@ -65,10 +60,7 @@ class QuitSignalRoute : public QObject {
   const std::vector<int>& routedSignals() const { return _catcher->caughtSignals(); }
 
  private:
-  void readPending();
-
   std::unique_ptr<QuitSignalCatcher> _catcher;
-  std::unique_ptr<QSocketNotifier> _notifier;
 };
 
 }  // namespace tuvo

@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   cmake ninja-build g++ clang libclang-rt-14-dev clang-format git pkg-config
   qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libx11-dev libxext-dev libxi-dev libxtst-dev
+  libx11-dev libxext-dev libxi-dev libxfixes-dev libxtst-dev
   fonts-comic-neue faketime
   xvfb openbox xcompmgr trayer hsetroot xdotool x11-utils x11-xserver-utils imagemagick
   dbus-daemon dbus-session-bus-common

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
-#include <vector>
 
+#include "engine/core/bytes.h"
 #include "engine/core/errors.h"
 #include "engine/core/future.h"
 
@@ -15,8 +14,6 @@ class AssetError : public EngineError {
   explicit AssetError(const std::string& message) : EngineError(message) {}
   std::string describe() const override { return what(); }
 };
-
-using Bytes = std::vector<std::uint8_t>;
 
 // Application assets by asset path ("assets/…"), read from a folder that by default lies
 // next to the executable. Paths that would leave that folder are refused.

@@ -5,9 +5,8 @@
 #include "engine/core/event_loop.h"
 
 namespace engine {
-namespace {
-Clock* gCurrent = nullptr;
-}
+
+template class CurrentSlot<Clock>;
 
 LocalFields fieldsOf(LocalDateTime time) {
   using namespace std::chrono;
@@ -35,11 +34,7 @@ LocalDateTime makeLocalDateTime(int year, int month, int day, int hour, int minu
 
 Clock& Clock::current() {
   static SystemClock systemClock;
-  return gCurrent ? *gCurrent : systemClock;
-}
-
-void Clock::setCurrent(Clock* clock) {
-  gCurrent = clock;
+  return hasCurrent() ? CurrentSlot::current() : systemClock;
 }
 
 std::int64_t SystemClock::monotonicMicros() const {

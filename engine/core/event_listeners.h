@@ -1,15 +1,21 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <utility>
 #include <vector>
 
+#include "engine/core/future.h"
+
 namespace engine {
 
 // Listeners of one kind of event. They are told in registration order; a listener removed
-// while an event is being delivered (itself included) is skipped for the rest of it.
+// while an event is being delivered (itself included) is skipped for the rest of it. A
+// listener that throws is reported as an unhandled error, as a failing task of the loop is,
+// and the event goes on to the next listener: the failure neither silences the others nor
+// unwinds into the code (often a Qt signal) that dispatched the event.
 template <typename Event>
 class EventListeners {
  public:
@@ -31,7 +37,11 @@ class EventListeners {
       auto it = _listeners.find(id);
       if (it == _listeners.end()) continue;
       Listener listener = it->second;  // the listener may remove itself while it runs
-      listener(event);
+      try {
+        listener(event);
+      } catch (...) {
+        reportUnhandledError(std::current_exception());
+      }
     }
   }
 

@@ -1,12 +1,11 @@
 #include "engine/core/event_loop.h"
 
-#include "engine/core/errors.h"
 #include "engine/core/future.h"
+#include "engine/core/scope_exit.h"
 
 namespace engine {
-namespace {
-EventLoop* gCurrent = nullptr;
-}
+
+template class CurrentSlot<EventLoop>;
 
 namespace {
 
@@ -22,8 +21,23 @@ void runReporting(const Task& task) {
 }  // namespace
 
 EventLoop::~EventLoop() {
-  _lifetime.reset();
-  if (gCurrent == this) gCurrent = nullptr;
+  // The backend's part is gone: nothing may reach it through this loop any more while the
+  // queued microtasks are destroyed (which may end coroutine frames).
+  _lifetime.end();
+  leaveCurrent();
+  _shutDown = true;
+  while (!_microtasks.empty()) {
+    auto dropped = std::move(_microtasks);
+    _microtasks.clear();
+  }
+}
+
+void EventLoop::shutdown() {
+  drainMicrotasks();
+  _shutDown = true;
+  do {
+    drainMicrotasks();
+  } while (dropTimers() || hasPendingMicrotasks());
 }
 
 void EventLoop::scheduleMicrotask(Task task) {
@@ -34,10 +48,7 @@ void EventLoop::drainMicrotasks() {
   // A microtask that drains again (a nested runTask) must not run queued work out of order.
   if (_draining) return;
   _draining = true;
-  struct Reset {
-    bool& flag;
-    ~Reset() { flag = false; }
-  } reset{_draining};
+  const ScopeExit reset([this] { _draining = false; });
   while (!_microtasks.empty()) {
     Task task = std::move(_microtasks.front());
     _microtasks.pop_front();
@@ -48,19 +59,6 @@ void EventLoop::drainMicrotasks() {
 void EventLoop::runTask(const Task& task) {
   runReporting(task);
   drainMicrotasks();
-}
-
-EventLoop& EventLoop::current() {
-  if (!gCurrent) throw StateError("No event loop is installed");
-  return *gCurrent;
-}
-
-bool EventLoop::hasCurrent() {
-  return gCurrent != nullptr;
-}
-
-void EventLoop::setCurrent(EventLoop* loop) {
-  gCurrent = loop;
 }
 
 }  // namespace engine

@@ -5,6 +5,9 @@
 #include <functional>
 #include <memory>
 
+#include "engine/core/lifetime.h"
+#include "engine/core/scoped_current.h"
+
 namespace engine {
 
 using Task = std::function<void()>;
@@ -12,9 +15,12 @@ using Task = std::function<void()>;
 // The single UI-thread event loop. Implementations supply the monotonic clock and one-shot
 // timers; the microtask queue lives here so every backend drains it the same way: after every
 // task (timer callback, frame, input event, channel reply), before the next task runs.
-class EventLoop {
+// `current()` is the loop of this process, installed by the host at start-up and by test
+// fixtures.
+class EventLoop : public CurrentSlot<EventLoop> {
  public:
   using TimerId = std::uint64_t;
+  static constexpr const char* kCurrentName = "event loop";
 
   virtual ~EventLoop();
 
@@ -35,20 +41,31 @@ class EventLoop {
   // reported as an unhandled error; the loop goes on with the next one.
   void runTask(const Task& task);
 
+  // Ends the loop's work, while it is still the current one, so that everything waiting on
+  // it ends before the loop goes: runs the microtasks already queued, then drops every
+  // pending timer task and runs what dropping them queued, until neither is left. From then
+  // on a future abandoned by its producer ends its waiting coroutines instead of resuming
+  // them (their frames are destroyed). The host calls it when its loop has stopped.
+  void shutdown();
+  bool isShutDown() const { return _shutDown; }
+
   // Expires when this loop is destroyed. Timers hold it weakly: a timer of a loop that is
   // gone is no longer active and must not cancel anything in a loop made after it.
-  std::weak_ptr<const void> lifetime() const { return _lifetime; }
+  Lifetime::Token lifetime() const { return _lifetime.token(); }
 
-  // The loop of this process. Set by the host at start-up and by test fixtures.
-  static EventLoop& current();
-  static bool hasCurrent();
-  static void setCurrent(EventLoop* loop);
+ protected:
+  // Takes every pending timer task out and destroys it, unrun; false when there was none.
+  // Destroying a task may add or cancel timers. Backends also call it from their destructor.
+  virtual bool dropTimers() = 0;
 
  private:
   std::deque<Task> _microtasks;
   bool _draining = false;
-  std::shared_ptr<const int> _lifetime = std::make_shared<const int>(0);
+  bool _shutDown = false;
+  Lifetime _lifetime;
 };
+
+extern template class CurrentSlot<EventLoop>;
 
 inline void scheduleMicrotask(Task task) {
   EventLoop::current().scheduleMicrotask(std::move(task));

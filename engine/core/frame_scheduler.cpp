@@ -6,8 +6,10 @@
 #include "engine/core/future.h"
 
 namespace engine {
+
+template class CurrentSlot<FrameScheduler>;
+
 namespace {
-FrameScheduler* gCurrent = nullptr;
 
 // A callback that throws is reported; the rest of the frame still runs, so one failure does
 // not strand the callbacks after it or leave the scheduler outside the idle phase.
@@ -25,18 +27,9 @@ FrameScheduler::FrameScheduler(EventLoop& loop, int framesPerSecond)
     : _loop(loop), _fps(framesPerSecond > 0 ? framesPerSecond : 60), _origin(loop.nowMicros()) {}
 
 FrameScheduler::~FrameScheduler() {
-  if (gCurrent == this) gCurrent = nullptr;
-}
-
-FrameScheduler& FrameScheduler::current() {
-  if (!gCurrent) throw StateError("No frame scheduler is installed");
-  return *gCurrent;
-}
-bool FrameScheduler::hasCurrent() {
-  return gCurrent != nullptr;
-}
-void FrameScheduler::setCurrent(FrameScheduler* scheduler) {
-  gCurrent = scheduler;
+  // Before the callbacks go: what their destruction runs must not reach a half-destroyed
+  // scheduler through current().
+  leaveCurrent();
 }
 
 std::int64_t FrameScheduler::vsyncAt(std::int64_t index) const {

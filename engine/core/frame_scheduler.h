@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine/core/event_loop.h"
+#include "engine/core/lifetime.h"
+#include "engine/core/scoped_current.h"
 #include "engine/core/timer.h"
 
 namespace engine {
@@ -24,18 +26,15 @@ enum class SchedulerPhase {
 // requests it holds no timer at all. The frame time stamp is the frame's vsync instant in
 // microseconds since the scheduler started; it is the same for every callback of one frame
 // and stays readable between frames as the last frame's stamp.
-class FrameScheduler {
+class FrameScheduler : public CurrentSlot<FrameScheduler> {
  public:
   using FrameCallback = std::function<void(Duration timeStamp)>;
+  static constexpr const char* kCurrentName = "frame scheduler";
 
   explicit FrameScheduler(EventLoop& loop, int framesPerSecond = 60);
   ~FrameScheduler();
   FrameScheduler(const FrameScheduler&) = delete;
   FrameScheduler& operator=(const FrameScheduler&) = delete;
-
-  static FrameScheduler& current();
-  static bool hasCurrent();
-  static void setCurrent(FrameScheduler* scheduler);
 
   // Asks for one frame at the next vsync instant. Repeated requests before it are one request.
   void scheduleFrame();
@@ -59,7 +58,7 @@ class FrameScheduler {
   // Transient callbacks run so far (every ticker tick is one): the cost side of a frame.
   std::uint64_t transientCallbackRuns() const { return _transientRuns; }
   // Expires when this scheduler is destroyed (another may later take its address).
-  std::weak_ptr<const void> lifetime() const { return _lifetime; }
+  Lifetime::Token lifetime() const { return _lifetime.token(); }
 
   // Runs once, in the next frame; schedules that frame. Returns an id for cancelling.
   int scheduleFrameCallback(FrameCallback callback);
@@ -101,7 +100,9 @@ class FrameScheduler {
   std::map<int, FrameCallback> _inFlight;
   std::map<int, FrameCallback> _persistent;
   std::vector<FrameCallback> _postFrame;
-  std::shared_ptr<const void> _lifetime = std::make_shared<int>(0);
+  Lifetime _lifetime;
 };
+
+extern template class CurrentSlot<FrameScheduler>;
 
 }  // namespace engine

@@ -11,6 +11,7 @@
 
 #include "engine/core/errors.h"
 #include "engine/core/event_loop.h"
+#include "engine/core/lifetime.h"
 
 namespace engine {
 
@@ -77,11 +78,12 @@ class FutureState : public std::enable_shared_from_this<FutureState<T>> {
   void markHandled() { _handled = true; }
 
   // The producer went away without settling: fail with a StateError nobody has to hear.
-  // Called from destructors, so it never throws: once the event loop is gone (the engine is
-  // shutting down) the waiters can never run, and they are dropped.
+  // Called from destructors, so it never throws. Once the event loop is shut down or gone
+  // the waiters can never run: they are dropped, and a coroutine waiting here ends where it
+  // waits (see SuspendedFrame).
   void abandon() noexcept {
     if (_completed) return;
-    if (EventLoop::hasCurrent()) {
+    if (EventLoop::hasCurrent() && !EventLoop::current().isShutDown()) {
       fail(abandonedError(), false);
       return;
     }
@@ -112,6 +114,38 @@ class FutureState : public std::enable_shared_from_this<FutureState<T>> {
   Slot<T> _slot;
   std::vector<Task> _listeners;
 };
+
+// Owns a coroutine frame suspended at a `co_await` until it is resumed. Dropped unresumed
+// (its future abandoned after the loop was shut down, or the loop's queue destroyed with the
+// loop), it destroys the frame: the frame's locals run their destructors, and its own future
+// is abandoned in turn, which ends the coroutines waiting on that one.
+class SuspendedFrame {
+ public:
+  explicit SuspendedFrame(std::coroutine_handle<> handle) : _handle(handle) {}
+  ~SuspendedFrame() { destroy(); }
+  SuspendedFrame(const SuspendedFrame&) = delete;
+  SuspendedFrame& operator=(const SuspendedFrame&) = delete;
+
+  void resume() { std::exchange(_handle, nullptr).resume(); }
+  void destroy() {
+    if (_handle) std::exchange(_handle, nullptr).destroy();
+  }
+
+ private:
+  std::coroutine_handle<> _handle;
+};
+
+// The listener a `co_await` registers: it owns the waiting frame and resumes it, or, when
+// the awaiting coroutine's owner is gone by then, ends it instead.
+inline Task resumeLater(std::coroutine_handle<> handle, std::optional<Lifetime::Token> owner) {
+  return [frame = std::make_shared<SuspendedFrame>(handle), owner = std::move(owner)] {
+    if (owner && owner->expired()) {
+      frame->destroy();
+    } else {
+      frame->resume();
+    }
+  };
+}
 
 template <typename T>
 struct PromiseBase {
@@ -218,11 +252,13 @@ class [[nodiscard]] Future {
 
   struct Awaiter {
     std::shared_ptr<State> state;
+    // Set through Lifetime::guard: the coroutine resumes only while that owner lives.
+    std::optional<Lifetime::Token> owner;
     // Always suspend and resume from the microtask queue, as awaiting a settled future
     // yields too: a long chain of settled awaits never grows the stack.
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> handle) {
-      state->listen([handle] { handle.resume(); });
+      state->listen(detail::resumeLater(handle, std::move(owner)));
     }
     decltype(auto) await_resume() const {
       if (state->failed()) std::rethrow_exception(state->error());
@@ -235,7 +271,7 @@ class [[nodiscard]] Future {
       }
     }
   };
-  Awaiter operator co_await() const { return Awaiter{_state}; }
+  Awaiter operator co_await() const { return Awaiter{_state, std::nullopt}; }
 
   const std::shared_ptr<State>& state() const { return _state; }
 
@@ -252,6 +288,11 @@ inline Future<void> Promise<void>::get_return_object() {
   return Future<void>(this->state);
 }
 }  // namespace detail
+
+template <typename T>
+auto Lifetime::Token::guard(Future<T> future) const {
+  return typename Future<T>::Awaiter{future.state(), *this};
+}
 
 // Settles one future. Copies share the producer; when the last copy goes away without
 // settling, the future fails with a StateError instead of leaving its waiters hanging.

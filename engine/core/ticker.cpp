@@ -93,7 +93,7 @@ void Ticker::unscheduleTick() {
 void Ticker::tick(Duration timeStamp) {
   _callbackId = 0;
   if (!_startTime) _startTime = timeStamp;
-  const std::weak_ptr<bool> alive = _alive;
+  const Lifetime::Token alive = _lifetime.token();
   _onTick(timeStamp - *_startTime);
   // The callback may have stopped, muted, restarted or even destroyed us.
   if (alive.expired()) return;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "engine/core/change_notifier.h"
+#include "engine/core/lifetime.h"
 #include "engine/core/timer.h"
 
 namespace engine {
@@ -27,18 +28,18 @@ class TickerMode : public ChangeNotifier {
   bool enabled() const { return _enabled && _parentEnabled; }
 
   // Expires when this switch is destroyed.
-  std::weak_ptr<const void> aliveToken() const { return _alive; }
+  Lifetime::Token aliveToken() const { return _lifetime.token(); }
 
  private:
   void notifyIfChanged();
 
   TickerMode* _parent;
-  std::weak_ptr<const void> _parentAlive;
+  Lifetime::Token _parentAlive;
   ListenerId _parentListener = 0;
   bool _enabled = true;
   bool _parentEnabled = true;
   bool _lastEffective = true;
-  std::shared_ptr<void> _alive = std::make_shared<char>(0);
+  Lifetime _lifetime;
 };
 
 // Calls back once per frame while active. Elapsed time counts from the frame of the first
@@ -72,13 +73,13 @@ class Ticker {
   Callback _onTick;
   // Valid only while `_modeAlive` has not expired.
   TickerMode* _mode;
-  std::weak_ptr<const void> _modeAlive;
+  Lifetime::Token _modeAlive;
   ChangeNotifier::ListenerId _modeListener = 0;
   std::optional<Duration> _startTime;
   int _callbackId = 0;
   bool _active = false;
   bool _muted = false;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  Lifetime _lifetime;
 };
 
 // Hands out tickers; a view that owns animations is a ticker provider (`vsync`).
@@ -88,17 +89,14 @@ class Ticker {
 // derived classes have run). A copy gets a token of its own.
 class TickerProvider {
  public:
-  TickerProvider() = default;
-  TickerProvider(const TickerProvider&) : TickerProvider() {}
-  TickerProvider& operator=(const TickerProvider&) { return *this; }
   virtual ~TickerProvider() = default;
 
   virtual std::unique_ptr<Ticker> createTicker(Ticker::Callback onTick) = 0;
 
-  std::weak_ptr<const void> aliveToken() const { return _alive; }
+  Lifetime::Token aliveToken() const { return _lifetime.token(); }
 
  private:
-  std::shared_ptr<void> _alive = std::make_shared<char>(0);
+  Lifetime _lifetime;
 };
 
 // A provider whose tickers follow one ticker switch (or none). Once that switch is gone it
@@ -111,12 +109,12 @@ class SimpleTickerProvider : public TickerProvider {
   }
   void setMode(TickerMode* mode) {
     _mode = mode;
-    _modeAlive = mode ? mode->aliveToken() : std::weak_ptr<const void>();
+    _modeAlive = mode ? mode->aliveToken() : Lifetime::Token();
   }
 
  private:
   TickerMode* _mode = nullptr;
-  std::weak_ptr<const void> _modeAlive;
+  Lifetime::Token _modeAlive;
 };
 
 }  // namespace engine

@@ -6,7 +6,7 @@ namespace engine {
 
 struct Timer::State {
   EventLoop* loop = nullptr;
-  std::weak_ptr<const void> loopLifetime;
+  Lifetime::Token loopLifetime;
   EventLoop::TimerId id = 0;
   std::int64_t interval = 0;  // 0 for one-shot
   Task callback;

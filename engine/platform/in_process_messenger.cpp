@@ -37,9 +37,8 @@ struct PendingReply {
 InProcessMessenger::InProcessMessenger() : _handlers(std::make_shared<Handlers>()) {}
 
 InProcessMessenger::~InProcessMessenger() {
-  if (BinaryMessenger::hasCurrent() && &BinaryMessenger::current() == this) {
-    BinaryMessenger::setCurrent(nullptr);
-  }
+  // Before the handlers go, as they may hold what a sender still reaches through current().
+  leaveCurrent();
 }
 
 Future<std::optional<Bytes>> InProcessMessenger::send(const std::string& channel, Bytes message) {

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "engine/core/asset_bundle.h"
+#include "engine/core/bytes.h"
 #include "engine/platform/encodable_value.h"
 #include "engine/platform/method_channel.h"
 

@@ -1,36 +1,23 @@
 #include "engine/qt/engine_stats.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QAbstractEventDispatcher>
 #include <QBackingStore>
 #include <QCoreApplication>
 #include <QImage>
 #include <QPaintEvent>
-#include <QSocketNotifier>
 #include <QWidget>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <memory>
 
+#include "engine/core/errors.h"
 #include "engine/core/frame_scheduler.h"
+#include "engine/qt/signal_pipe.h"
 #include "engine/qt/view_controller.h"
 
 namespace engine {
 namespace {
-
-// The signal handler may only write to a pipe; the loop reads it and dumps on the UI thread.
-int gSignalPipe[2] = {-1, -1};
-
-void onDumpSignal(int) {
-  const char byte = 1;
-  const int saved = errno;
-  [[maybe_unused]] const auto written = ::write(gSignalPipe[1], &byte, 1);
-  errno = saved;
-}
 
 std::int64_t monotonicNanos() {
   timespec now{};
@@ -97,21 +84,13 @@ EngineStats* EngineStats::installFromEnvironment(ViewController& controller) {
   if (!sink) return nullptr;
   auto* stats = new EngineStats(&controller, controller.scheduler(), std::move(sink));
   connect(&controller, &ViewController::appStarted, stats, [stats] { stats->mark("app-started"); });
-  if (gSignalPipe[0] < 0 && ::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
-    struct sigaction action {};
-    action.sa_handler = onDumpSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGUSR1, &action, nullptr);
-  }
-  if (gSignalPipe[0] >= 0) {
-    auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, stats);
-    connect(notifier, &QSocketNotifier::activated, stats, [stats] {
-      char bytes[64];
-      while (::read(gSignalPipe[0], bytes, sizeof bytes) > 0) {
-      }
-      stats->dump("signal");
-    });
+  // Dumps on the UI thread. The pipe goes with the counters, and SIGUSR1's previous handler
+  // comes back.
+  const SignalPipe::Handler dump = [stats](int) { stats->dump("signal"); };
+  try {
+    new SignalPipe({SIGUSR1}, dump, stats);
+  } catch (const EngineError& e) {
+    std::fprintf(stderr, "TUVO_STATS: no dump on SIGUSR1: %s\n", e.what());
   }
   return stats;
 }

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/lifetime.h"
+
 class QWidget;
 
 namespace engine {
@@ -71,7 +73,7 @@ class EngineStats : public QObject {
 
   QWidget* _view;
   FrameScheduler& _scheduler;
-  std::weak_ptr<const void> _schedulerLife;
+  Lifetime::Token _schedulerLife;
   Sink _sink;
   std::uint64_t _repaints = 0;
   std::uint64_t _paintEvents = 0;

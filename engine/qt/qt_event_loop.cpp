@@ -16,7 +16,10 @@ QtEventLoop::QtEventLoop(QObject* parent) : QObject(parent) {
   }
 }
 
-QtEventLoop::~QtEventLoop() = default;  // QObject stops the Qt timers
+QtEventLoop::~QtEventLoop() {
+  while (dropTimers()) {
+  }
+}
 
 std::int64_t QtEventLoop::nowMicros() const {
   return _clock.nsecsElapsed() / 1000;
@@ -39,6 +42,16 @@ void QtEventLoop::cancelTimer(TimerId id) {
   killTimer(it->second.qtTimerId);
   _byQtTimerId.erase(it->second.qtTimerId);
   _timers.erase(it);
+}
+
+bool QtEventLoop::dropTimers() {
+  if (_timers.empty()) return false;
+  // Destroying a task may add or cancel timers: take them all out first.
+  auto pending = std::move(_timers);
+  _timers.clear();
+  _byQtTimerId.clear();
+  for (const auto& [id, timer] : pending) killTimer(timer.qtTimerId);
+  return true;
 }
 
 void QtEventLoop::timerEvent(QTimerEvent* event) {

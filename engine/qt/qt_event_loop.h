@@ -27,6 +27,7 @@ class QtEventLoop : public QObject, public EventLoop {
 
  protected:
   void timerEvent(QTimerEvent* event) override;
+  bool dropTimers() override;
 
  private:
   struct Pending {

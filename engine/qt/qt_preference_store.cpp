@@ -117,7 +117,8 @@ QtPreferenceStore::~QtPreferenceStore() {
   _alive.reset();
   _retry.cancel();
   if (_waiting.empty()) return;
-  // The last writes are not lost with the store; there is no later to wait for a lock.
+  // The last writes are not lost with the store; there is no later to wait for a lock. A path
+  // that has turned into something else than a file kept them in memory, which ends here.
   std::optional<QString> problem = refusalOfEitherPath();
   const Attempt attempt = problem ? Attempt{Attempt::Outcome::saved, {}} : attemptSave();
   if (attempt.outcome != Attempt::Outcome::saved) {
@@ -220,7 +221,7 @@ QtPreferenceStore::ReadResult QtPreferenceStore::readFile(QVariantMap& values,
   return ReadResult::read;
 }
 
-bool QtPreferenceStore::keepAside() {
+bool QtPreferenceStore::keepAside(const char* then) {
   // What could be read of a broken file is not trusted, and saving would write that partial
   // reading over the user's file: keep the file as it is under another name.
   const QString aside = asideName(_filePath);
@@ -229,8 +230,8 @@ bool QtPreferenceStore::keepAside() {
                  aside);
     return false;
   }
-  debugLog(("Preference file " + _filePath + " could not be parsed; kept it as " + aside +
-            " and started with empty preferences")
+  debugLog(("Preference file " + _filePath + " could not be parsed; kept it as " + aside + " and " +
+            then)
                .toStdString());
   return true;
 }
@@ -255,7 +256,7 @@ void QtPreferenceStore::open() {
       break;
     case ReadResult::corrupt:
       _saved.clear();
-      if (!keepAside()) return;
+      if (!keepAside("started with empty preferences")) return;
       _savedAs = FileIdentity{};
       break;
   }
@@ -448,7 +449,9 @@ QtPreferenceStore::Attempt QtPreferenceStore::attemptSave() {
         return failed(QStringLiteral("it could not be read first: ") + reason);
       case ReadResult::corrupt:
         // Kept aside; what the store knew of it goes back in its place.
-        if (!keepAside()) return Attempt{Attempt::Outcome::saved, {}};
+        if (!keepAside("saved the preferences known before in its place")) {
+          return Attempt{Attempt::Outcome::saved, {}};
+        }
         current = FileIdentity{};
         _savedAs = current;
         break;

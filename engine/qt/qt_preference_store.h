@@ -111,8 +111,9 @@ class QtPreferenceStore : public PreferenceStore {
   int identify(FileIdentity& identity) const;
   // Reads the file into `values`, and which file that was into `identity`.
   ReadResult readFile(QVariantMap& values, FileIdentity& identity, QString& reason) const;
-  // Renames a file that cannot be parsed out of the way; false when that fails.
-  bool keepAside();
+  // Renames a file that cannot be parsed out of the way and says so, and what the store did
+  // `then`; false when that fails.
+  bool keepAside(const char* then);
   void removeLeftTemporaries();
   // From now on the values live in memory only; `reason` goes to the log.
   void keepInMemory(const QString& reason);

@@ -110,17 +110,6 @@ void QtWindowService::applyWindowManagerHints() {
   const auto id = static_cast<std::uintptr_t>(_window->winId());
   x11::setSkipTaskbar(id, _skipTaskbar);
   if (_onAllDesktops) x11::setOnAllDesktops(id, true);
-  checkCompositor();
-}
-
-void QtWindowService::checkCompositor() {
-  static bool reported = false;
-  if (reported || !_window || !_window->testAttribute(Qt::WA_TranslucentBackground)) return;
-  if (!x11::available() || x11::compositorRunning()) return;
-  reported = true;
-  debugLog(
-      "QtWindowService: no compositing manager is running (_NET_WM_CM_S0 has no owner); the "
-      "transparent parts of the window show black");
 }
 
 void QtWindowService::setWindowFlag(Qt::WindowType flag, bool on) {
@@ -206,7 +195,6 @@ Future<void> QtWindowService::setBackgroundColor(Color color) {
     palette.setColor(QPalette::Window, QColor::fromRgba(color.argb));
     w.setPalette(palette);
     w.setAutoFillBackground(!translucent);
-    checkCompositor();
   });
 }
 

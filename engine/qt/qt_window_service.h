@@ -62,7 +62,6 @@ class QtWindowService : public QObject, public WindowService {
   void setWindowFlag(Qt::WindowType flag, bool on);
   void watchNativeWindow();
   void applyWindowManagerHints();
-  void checkCompositor();
   Point currentPosition();
   void moveTo(Point position);
 

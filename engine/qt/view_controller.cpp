@@ -69,7 +69,13 @@ ViewController::~ViewController() {
   for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
     delete child;
   }
-  _loop->drainMicrotasks();
+  // The loop it made has stopped running: what still waits on it ends now, while the loop is
+  // current. A loop a test passed in stays the test's.
+  if (_ownLoop) {
+    _ownLoop->shutdown();
+  } else {
+    _loop->drainMicrotasks();
+  }
 }
 
 void ViewController::startApp(const std::string& libraryPath) {

@@ -30,7 +30,8 @@ class QtEventLoop;
 //     `appStarted()`, or `appFailed(message)` when the entry point fails (and keeps the
 //     message in `startError()`).
 //
-// Destroying it removes App's views first, then uninstalls the runtime it installed.
+// Destroying it removes App's views first, shuts down the loop it made (EventLoop::shutdown),
+// then uninstalls the runtime it installed.
 class ViewController : public QWidget {
   Q_OBJECT
  public:

@@ -2,7 +2,6 @@
 
 #include <QGuiApplication>
 #include <algorithm>
-#include <string>
 #include <vector>
 
 // Xlib last: its macros (None, Bool, Status, …) clash with names in Qt's headers.
@@ -120,13 +119,6 @@ void setOnAllDesktops(std::uintptr_t window, bool all) {
     sendToWindowManager(dpy, w, desktop, static_cast<long>(value), kSourceApplication, 0, 0);
   }
   XFlush(dpy);
-}
-
-bool compositorRunning() {
-  Display* dpy = display();
-  if (!dpy) return false;
-  const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(dpy));
-  return XGetSelectionOwner(dpy, atom(dpy, name.c_str())) != None;
 }
 
 bool startMove(std::uintptr_t window, int grabX, int grabY) {

@@ -14,9 +14,6 @@ bool available();
 void setSkipTaskbar(std::uintptr_t window, bool skip);
 // _NET_WM_DESKTOP = 0xFFFFFFFF (every desktop) when `all`, else the current desktop.
 void setOnAllDesktops(std::uintptr_t window, bool all);
-// Whether a compositing manager owns _NET_WM_CM_S<screen>; without one, per-pixel transparency
-// shows black.
-bool compositorRunning();
 // Hands the window to the window manager for a move with the left button (_NET_WM_MOVERESIZE),
 // as if the button had gone down on the window's point (`grabX`, `grabY`), in device pixels from
 // its top-left corner: the window keeps that point under the pointer. Lets go of the pointer

@@ -5,12 +5,17 @@
 namespace engine::test {
 
 FakeEventLoop::~FakeEventLoop() {
+  while (dropTimers()) {
+  }
+}
+
+bool FakeEventLoop::dropTimers() {
+  if (_timers.empty()) return false;
   // Destroying a pending task may cancel or add timers (a dropped channel reply answers as a
   // task of its own): take the tasks out first so the map stays usable meanwhile.
-  while (!_timers.empty()) {
-    auto pending = std::move(_timers);
-    _timers.clear();
-  }
+  auto pending = std::move(_timers);
+  _timers.clear();
+  return true;
 }
 
 EventLoop::TimerId FakeEventLoop::addTimer(std::int64_t dueMicros, Task task) {

@@ -34,6 +34,9 @@ class FakeEventLoop : public EventLoop {
   // Due instants of pending timers, earliest first.
   std::vector<std::int64_t> pendingTimerDueTimes() const;
 
+ protected:
+  bool dropTimers() override;
+
  private:
   struct Entry {
     TimerId id;

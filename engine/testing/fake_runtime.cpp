@@ -7,15 +7,15 @@ FakeRuntime::FakeRuntime() : _loop(std::make_unique<FakeEventLoop>()) {
   _scheduler = std::make_unique<FrameScheduler>(*_loop);
   _schedulerScope.install(_scheduler.get());
   _clock = std::make_unique<FakeClock>(*_loop);
-  Clock::setCurrent(_clock.get());
+  _clockScope.install(_clock.get());
   _messenger = std::make_unique<InProcessMessenger>();
   _messengerScope.install(_messenger.get());
 }
 
 FakeRuntime::~FakeRuntime() {
-  // Let pending continuations settle while the runtime still exists.
-  _loop->drainMicrotasks();
-  Clock::setCurrent(nullptr);
+  // Pending continuations settle while the runtime still exists; the work still waiting on
+  // the loop ends with it, as in the host.
+  _loop->shutdown();
 }
 
 void FakeRuntime::pumpFrame(bool force) {

@@ -33,13 +33,15 @@ class FakeRuntime {
   std::uint64_t pump(Duration d);
 
  private:
-  // Members go in reverse order: the loop is destroyed while still current (destroying its
-  // queued tasks may post answers to it), and only then is the previous loop put back.
+  // Members go in reverse order: the loop is destroyed while still current (destroying what
+  // is queued after its shutdown may post answers to it), and only then is the previous loop
+  // put back.
   ScopedCurrent<EventLoop> _loopScope;
   std::unique_ptr<FakeEventLoop> _loop;
   std::unique_ptr<FrameScheduler> _scheduler;
   ScopedCurrent<FrameScheduler> _schedulerScope;
   std::unique_ptr<FakeClock> _clock;
+  ScopedCurrent<Clock> _clockScope;
   std::unique_ptr<InProcessMessenger> _messenger;
   ScopedCurrent<BinaryMessenger> _messengerScope;
 };

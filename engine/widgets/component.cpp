@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/frame_scheduler.h"
+#include "engine/core/scope_exit.h"
 
 namespace engine {
 
@@ -39,10 +40,7 @@ class BuildOwner {
   void flush() {
     if (_flushing) return;
     _flushing = true;
-    struct Reset {
-      bool& flag;
-      ~Reset() { flag = false; }
-    } reset{_flushing};
+    const ScopeExit reset([this] { _flushing = false; });
     while (!_dirty.empty()) {
       // The shallowest dirty component first: a parent's build may update, create or remove
       // the children that are dirty too. Children created by it join the list and are built
@@ -64,7 +62,7 @@ class BuildOwner {
 
   std::vector<Component*> _dirty;
   FrameScheduler* _scheduler = nullptr;
-  std::weak_ptr<const void> _schedulerToken;
+  Lifetime::Token _schedulerToken;
   bool _flushing = false;
 };
 

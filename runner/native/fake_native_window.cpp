@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <algorithm>
+#include <sstream>
 
 namespace tuvo::native {
 
@@ -10,15 +11,34 @@ FakeNativeWindow::FakeNativeWindow(std::shared_ptr<std::vector<std::string>> cal
 
 void FakeNativeWindow::setFrame(const Rect& frame, bool display) {
   record(display ? "setFrame display" : "setFrame");
+  const Rect before = _frame;
   _frame = frame;
+  notifyMoved(before);
 }
 
 void FakeNativeWindow::setContentView(QWidget* view) {
   record("setContentView");
   _hasContent = view != nullptr;
   // Taking on a view of another size moves the frame; the window's set-up puts it back.
+  const Rect before = _frame;
   _frame.width = 1;
   _frame.height = 1;
+  notifyMoved(before);
+}
+
+void FakeNativeWindow::notifyMoved(const Rect& before) {
+  // The origin of a window whose y grows upwards moves with its height too.
+  const bool moved = before.x != _frame.x || before.y + before.height != _frame.y + _frame.height;
+  if (!moved || !_moved) return;
+  auto handler = _moved;  // it may replace itself
+  handler();
+}
+
+void FakeNativeWindow::moveWindowTo(Point origin) {
+  const Rect before = _frame;
+  _frame.x = origin.x;
+  _frame.y = origin.y;
+  notifyMoved(before);
 }
 
 std::optional<Rect> FakeNativeWindow::contentViewBounds() const {
@@ -81,6 +101,18 @@ bool FakeNativeWindow::ignoresMouseEvents() const {
 void FakeNativeWindow::setIgnoresMouseEvents(bool ignores) {
   record(ignores ? "setIgnoresMouseEvents true" : "setIgnoresMouseEvents false");
   _ignores = ignores;
+}
+
+void FakeNativeWindow::setClickThroughRegion(std::optional<Rect> region) {
+  if (!region) {
+    record("setClickThroughRegion none");
+  } else {
+    std::ostringstream out;
+    out << "setClickThroughRegion " << region->x << "," << region->y << " " << region->width << "x"
+        << region->height;
+    record(out.str());
+  }
+  _region = region;
 }
 
 Point FakeNativeWindow::convertPointFromScreen(Point p) const {

@@ -10,7 +10,9 @@
 namespace tuvo::native {
 
 // A window for tests: the pointer position and pressed buttons are scripted, every call is
-// recorded by name in order, and monitors can be made to come back without a token.
+// recorded by name in order (the moved handler is kept, not recorded), and monitors can be made
+// to come back without a token. Like a window of the platform, it tells the moved handler about
+// every change of its position, its own `setFrame` included.
 class FakeNativeWindow : public NativeWindow {
  public:
   // `calls` may be shared with other fakes to record one ordered log.
@@ -33,6 +35,8 @@ class FakeNativeWindow : public NativeWindow {
   void removeMonitor(MonitorToken token) override;
   bool ignoresMouseEvents() const override;
   void setIgnoresMouseEvents(bool ignores) override;
+  void setClickThroughRegion(std::optional<Rect> region) override;
+  void setMovedHandler(std::function<void()> handler) override { _moved = std::move(handler); }
   Point mouseLocation() const override { return _mouse; }
   Point convertPointFromScreen(Point screenPoint) const override;
   unsigned pressedMouseButtons() const override { return _buttons; }
@@ -45,6 +49,9 @@ class FakeNativeWindow : public NativeWindow {
   void setContentPresent(bool present) { _hasContent = present; }
   // Places the pointer at a point in window coordinates (y up from the bottom edge).
   void movePointerInWindow(Point windowPoint);
+  // Moves the window's origin (its bottom-left corner, screen coordinates) as the window manager
+  // or a walk would; the pointer stays where it is on the screen.
+  void moveWindowTo(Point origin);
   void setPressedButtons(unsigned buttons) { _buttons = buttons; }
   // The next monitors installed come back without a token.
   void setMonitorsGiveNoToken(bool none) { _noToken = none; }
@@ -60,6 +67,7 @@ class FakeNativeWindow : public NativeWindow {
   int count(const std::string& call) const;
   std::size_t installedMonitorCount() const { return _global.size() + _local.size(); }
   bool visible() const { return _visible; }
+  const std::optional<Rect>& clickThroughRegion() const { return _region; }
   // Every monitor handler ever installed, kept alive here even after removal or after this
   // window is gone, so a test can call one late.
   struct Handlers {
@@ -70,6 +78,7 @@ class FakeNativeWindow : public NativeWindow {
 
  private:
   void record(std::string call) { _calls->push_back(std::move(call)); }
+  void notifyMoved(const Rect& before);
 
   std::shared_ptr<std::vector<std::string>> _calls;
   Rect _frame{100, 400, 300, 300};
@@ -78,6 +87,8 @@ class FakeNativeWindow : public NativeWindow {
   Point _mouse;
   unsigned _buttons = 0;
   bool _ignores = false;
+  std::optional<Rect> _region;
+  std::function<void()> _moved;
   bool _noToken = false;
   bool _visible = false;
   std::uint64_t _nextToken = 1;

@@ -94,6 +94,16 @@ class NativeWindow {
   // Whether mouse events pass through the window to whatever lies below it.
   virtual bool ignoresMouseEvents() const = 0;
   virtual void setIgnoresMouseEvents(bool ignores) = 0;
+  // The part of the window that takes mouse events while click-through is on, in window
+  // coordinates; none while it is off. A platform whose windows can take input within a region
+  // of any shape takes mouse events exactly there while a region is set, whatever the pointer
+  // does (a warp, a window that moves under a still pointer); one that cannot goes by the
+  // ignore property alone.
+  virtual void setClickThroughRegion(std::optional<Rect> region) = 0;
+
+  // Called after the window moved on the screen, whoever moved it (the program, the window
+  // manager, a drag). One handler at a time; an empty one removes it.
+  virtual void setMovedHandler(std::function<void()> handler) = 0;
 
   // The pointer's position in screen coordinates.
   virtual Point mouseLocation() const = 0;

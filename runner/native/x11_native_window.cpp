@@ -11,10 +11,17 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/core/debug_log.h"
+#include "runner/native/window_shaper.h"
 
 // Xlib last: its macros (None, Bool, Status, …) clash with Qt's names.
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/shape.h>
 
 namespace tuvo::native {
@@ -51,6 +58,14 @@ EventType motionType(unsigned buttons) {
   return EventType::mouseMoved;
 }
 
+// Qt's own connection to the X server: requests sent on it reach the server in order with
+// Qt's, so a property set between the window's creation and its mapping is in place when the
+// window manager takes the window on.
+Display* qtDisplay() {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 ? x11->display() : nullptr;
+}
+
 unsigned buttonsFromQt(Qt::MouseButtons buttons) {
   unsigned bits = 0;
   if (buttons & Qt::LeftButton) bits |= kLeftButtonBit;
@@ -64,6 +79,12 @@ unsigned buttonsFromQt(Qt::MouseButtons buttons) {
 struct X11NativeWindow::XConnection {
   Display* display = nullptr;
   int xiOpcode = -1;
+  int fixesEventBase = -1;
+  Atom compositorSelection = 0;
+  // A compositing manager owns the selection; the window has a visual with alpha (Qt falls back
+  // to the screen's own visual when it finds none to its liking, as on a 16-bit screen).
+  bool compositor = false;
+  bool alphaVisual = false;
   bool rawSelected = false;
   bool reading = false;
   unsigned rawButtons = 0;
@@ -72,6 +93,10 @@ struct X11NativeWindow::XConnection {
   ~XConnection() {
     notifier.reset();
     if (display) XCloseDisplay(display);
+  }
+
+  void readCompositor() {
+    compositor = XGetSelectionOwner(display, compositorSelection) != 0L /* None */;
   }
 
   // The pointer in root-window pixels and the core button mask, in one round trip.
@@ -85,11 +110,14 @@ struct X11NativeWindow::XConnection {
 };
 
 X11NativeWindow::X11NativeWindow(const QRect& contentRect)
-    : _widget(std::make_unique<QWidget>(
-          nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)),
-      _x(std::make_unique<XConnection>()) {
+    : _widget(std::make_unique<QWidget>(nullptr, Qt::Window | Qt::FramelessWindowHint |
+                                                     Qt::NoDropShadowWindowHint |
+                                                     Qt::WindowDoesNotAcceptFocus)),
+      _x(std::make_unique<XConnection>()),
+      _shaper(std::make_unique<WindowShaper>(_widget.get())) {
   _widget->setWindowTitle(QStringLiteral("Desktop Tuvo"));
-  // Shown windows never take the focus away from the application the user works in.
+  // The window never takes the focus away from the application the user works in: not when
+  // shown, and not when clicked (Qt activates a clicked window unless it accepts no focus).
   _widget->setAttribute(Qt::WA_ShowWithoutActivating);
   _widget->setGeometry(contentRect);
   auto* layout = new QVBoxLayout(_widget.get());
@@ -101,14 +129,26 @@ X11NativeWindow::X11NativeWindow(const QRect& contentRect)
   if (_x->display) {
     int event = 0, error = 0;
     int major = 2, minor = 2;
-    if (XQueryExtension(_x->display, "XInputExtension", &_x->xiOpcode, &event, &error) &&
-        XIQueryVersion(_x->display, &major, &minor) == Success) {
-      _x->notifier =
-          std::make_unique<QSocketNotifier>(ConnectionNumber(_x->display), QSocketNotifier::Read);
-      connect(_x->notifier.get(), &QSocketNotifier::activated, this, [this] { readXEvents(); });
-    } else {
+    if (!XQueryExtension(_x->display, "XInputExtension", &_x->xiOpcode, &event, &error) ||
+        XIQueryVersion(_x->display, &major, &minor) != Success) {
       _x->xiOpcode = -1;
     }
+    const int screen = DefaultScreen(_x->display);
+    const std::string selection = "_NET_WM_CM_S" + std::to_string(screen);
+    _x->compositorSelection = XInternAtom(_x->display, selection.c_str(), False);
+    if (XFixesQueryExtension(_x->display, &_x->fixesEventBase, &error)) {
+      XFixesSelectSelectionInput(
+          _x->display, RootWindow(_x->display, screen), _x->compositorSelection,
+          XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
+              XFixesSelectionClientCloseNotifyMask);
+    } else {
+      _x->fixesEventBase = -1;
+    }
+    _x->readCompositor();
+    XFlush(_x->display);
+    _x->notifier =
+        std::make_unique<QSocketNotifier>(ConnectionNumber(_x->display), QSocketNotifier::Read);
+    connect(_x->notifier.get(), &QSocketNotifier::activated, this, [this] { readXEvents(); });
   }
 }
 
@@ -170,6 +210,28 @@ void X11NativeWindow::setOpaque(bool opaque) {
   // Decides the window's visual, so it must come before the window is first shown.
   _widget->setAttribute(Qt::WA_TranslucentBackground, !opaque);
   _widget->setAttribute(Qt::WA_NoSystemBackground, !opaque);
+  _transparent = !opaque;
+  updateShaping();
+}
+
+void X11NativeWindow::updateShaping() const {
+  // Decided once the window exists and its visual is known.
+  if (!_widget->testAttribute(Qt::WA_WState_Created)) return;
+  const bool wanted = _transparent && _x->display && !(_x->compositor && _x->alphaVisual);
+  if (wanted == _shaper->active()) return;
+  _shaper->setActive(wanted);
+  if (!wanted) {
+    engine::debugLog(
+        "X11NativeWindow: a compositing manager is running; the window is transparent");
+  } else if (!_x->alphaVisual) {
+    engine::debugLog(
+        "X11NativeWindow: the window has no visual with an alpha channel; it shows only what it "
+        "draws");
+  } else {
+    engine::debugLog(
+        "X11NativeWindow: no compositing manager is running; the window shows only what it "
+        "draws");
+  }
 }
 
 void X11NativeWindow::setBackgroundColor(const QColor& color) {
@@ -243,6 +305,12 @@ void X11NativeWindow::readXEvents() const {
   while (XPending(_x->display) > 0) {
     XEvent event;
     XNextEvent(_x->display, &event);
+    if (_x->fixesEventBase >= 0 && event.type == _x->fixesEventBase + XFixesSelectionNotify) {
+      // The owner may already be gone again: ask for the one there is now.
+      _x->readCompositor();
+      updateShaping();
+      continue;
+    }
     if (event.type != GenericEvent || event.xcookie.extension != _x->xiOpcode) continue;
     if (!XGetEventData(_x->display, &event.xcookie)) continue;
     const int type = event.xcookie.evtype;
@@ -270,7 +338,13 @@ bool X11NativeWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == _widget.get()) {
     // Every show maps the window afresh; the window manager then re-reads its input region.
     if (event->type() == QEvent::Show || event->type() == QEvent::WinIdChange) {
+      refuseFocus();
+      readVisual();
+      updateShaping();
       applyInputShape();
+    } else if (event->type() == QEvent::Move && _movedHandler) {
+      auto handler = _movedHandler;  // it may replace itself
+      handler();
     }
     return false;
   }
@@ -295,16 +369,75 @@ void X11NativeWindow::setIgnoresMouseEvents(bool ignores) {
   applyInputShape();
 }
 
+void X11NativeWindow::setClickThroughRegion(std::optional<Rect> region) {
+  _clickThroughRegion = region;
+  applyInputShape();
+}
+
+void X11NativeWindow::setMovedHandler(std::function<void()> handler) {
+  _movedHandler = std::move(handler);
+}
+
+QRect X11NativeWindow::inputRectangle(const Rect& region, double height, double scale) {
+  // Rows counted down from the window's top edge.
+  const double top = height - (region.y + region.height);
+  const double bottom = height - region.y;
+  const double left = std::ceil(region.x * scale);
+  const double right = std::floor((region.x + region.width) * scale);
+  const double first = std::ceil(top * scale);
+  const double last = std::floor(bottom * scale);
+  // Written so that a NaN anywhere gives an empty rectangle.
+  if (!(left <= right) || !(first <= last)) return QRect();
+  // Window coordinates of X are 16-bit.
+  auto coordinate = [](double v) { return static_cast<int>(std::clamp(v, -32768.0, 32767.0)); };
+  return QRect(QPoint(coordinate(left), coordinate(first)),
+               QPoint(coordinate(right), coordinate(last)));
+}
+
 void X11NativeWindow::applyInputShape() {
   // Before the window exists there is nothing to shape; the first show applies it.
   if (!_x->display || !_widget->testAttribute(Qt::WA_WState_Created)) return;
   const auto window = static_cast<::Window>(_widget->winId());
-  if (_ignores) {
+  if (_clickThroughRegion) {
+    const QRect r = inputRectangle(*_clickThroughRegion, _widget->height(), scale());
+    XRectangle rect{static_cast<short>(r.x()), static_cast<short>(r.y()),
+                    static_cast<unsigned short>(std::min(r.width(), 65535)),
+                    static_cast<unsigned short>(std::min(r.height(), 65535))};
+    XShapeCombineRectangles(_x->display, window, ShapeInput, 0, 0, &rect, r.isEmpty() ? 0 : 1,
+                            ShapeSet, Unsorted);
+  } else if (_ignores) {
     XShapeCombineRectangles(_x->display, window, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
   } else {
     XShapeCombineMask(_x->display, window, ShapeInput, 0, 0, 0L /* None */, ShapeSet);
   }
   XFlush(_x->display);
+}
+
+void X11NativeWindow::readVisual() {
+  Display* display = qtDisplay();
+  if (!display || !_widget->testAttribute(Qt::WA_WState_Created)) return;
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display, static_cast<::Window>(_widget->winId()), &attributes)) {
+    _x->alphaVisual = attributes.depth == 32;
+  }
+}
+
+void X11NativeWindow::refuseFocus() {
+  // Qt offers WM_TAKE_FOCUS on every window it creates; a window manager then hands the focus
+  // to the window when it is clicked, however the window's WM_HINTS say it takes no input.
+  Display* display = qtDisplay();
+  if (!display || !_widget->testAttribute(Qt::WA_WState_Created)) return;
+  const auto window = static_cast<::Window>(_widget->winId());
+  Atom* protocols = nullptr;
+  int count = 0;
+  if (!XGetWMProtocols(display, window, &protocols, &count)) return;
+  const Atom takeFocus = XInternAtom(display, "WM_TAKE_FOCUS", False);
+  Atom* end = std::remove(protocols, protocols + count, takeFocus);
+  if (end != protocols + count) {
+    XSetWMProtocols(display, window, protocols, static_cast<int>(end - protocols));
+    XFlush(display);
+  }
+  XFree(protocols);
 }
 
 Point X11NativeWindow::mouseLocation() const {

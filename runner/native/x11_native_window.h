@@ -12,12 +12,23 @@ class QWidget;
 
 namespace tuvo::native {
 
+class WindowShaper;
+
 // The host window on X11: a frameless top-level Qt widget, plus a second Xlib connection of
-// our own for the input shape, the pointer query and raw pointer events.
+// our own for the input shape, the pointer query, raw pointer events and the compositing
+// manager's comings and goings.
 //
-// - Ignoring mouse events empties the window's XShape input region; taking them restores
-//   the full region. The region is set again after every show, because the window manager
-//   re-reads it when it frames the window and would otherwise keep swallowing clicks.
+// - The window never takes the keyboard focus: it does not accept focus (WM_HINTS input is
+//   false), does not offer WM_TAKE_FOCUS, and is not activated when clicked. Taps and drags
+//   work without it, and the user's typing stays where it was.
+// - With a click-through region the window's XShape input region is that region. Otherwise
+//   ignoring mouse events empties the input region and taking them restores the full region.
+//   The region is set again after every show, because the window manager re-reads it when it
+//   frames the window and would otherwise keep swallowing clicks.
+// - A transparent window (`setOpaque(false)`) needs a compositing manager to blend it with
+//   what lies below, and a visual with alpha. Without either it is cut to the shape of what it
+//   draws (WindowShaper); the shaping starts and stops as a compositing manager starts and
+//   stops (the owner of the _NET_WM_CM_S<screen> selection, watched through XFixes).
 // - Global monitors are fed from XInput2 raw motion and button events on the root window,
 //   read when the connection's socket becomes readable: a still pointer costs nothing.
 //   Raw events arrive for every movement, also those that go to this application's own
@@ -48,10 +59,18 @@ class X11NativeWindow : public QObject, public NativeWindow {
   void removeMonitor(MonitorToken token) override;
   bool ignoresMouseEvents() const override { return _ignores; }
   void setIgnoresMouseEvents(bool ignores) override;
+  void setClickThroughRegion(std::optional<Rect> region) override;
+  void setMovedHandler(std::function<void()> handler) override;
   Point mouseLocation() const override;
   Point convertPointFromScreen(Point screenPoint) const override;
   unsigned pressedMouseButtons() const override;
   void orderFrontRegardless() override;
+
+  // The X input rectangle of a click-through region (window coordinates, y up from the
+  // bottom edge, logical pixels) in a window `height` logical pixels high at `scale` device
+  // pixels per logical pixel: the device pixels whose position lies within the region, every
+  // edge included. Empty for a region with no such pixel or a size that is not a number.
+  static QRect inputRectangle(const Rect& region, double height, double scale);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -62,6 +81,11 @@ class X11NativeWindow : public QObject, public NativeWindow {
   double screenHeight() const;
   double scale() const;
   void applyInputShape();
+  void refuseFocus();
+  void readVisual();
+  // Shapes the window or not, as the desktop now needs; only touches what the members point to,
+  // so that reading X events in a query can call it.
+  void updateShaping() const;
   void updateRawEventSelection();
   void readXEvents() const;
   void dispatchGlobal(EventType type) const;
@@ -70,6 +94,10 @@ class X11NativeWindow : public QObject, public NativeWindow {
   QPointer<QWidget> _content;
   std::unique_ptr<XConnection> _x;
   bool _ignores = false;
+  std::optional<Rect> _clickThroughRegion;
+  std::function<void()> _movedHandler;
+  bool _transparent = false;
+  std::unique_ptr<WindowShaper> _shaper;
   bool _restorable = true;
   bool _hasShadow = true;
   bool _acceptsMouseMoved = false;

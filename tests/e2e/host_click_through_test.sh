@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # End to end on a private X desktop: with click-through on and the companion's rectangle set,
 # a click inside the rectangle reaches the host and a click outside it reaches the window
-# below; closing the window leaves the process running. The host is click_through_host, which
-# sends App's start-up calls itself and says which rectangle it sent.
+# below, also after the window moved under a still pointer and after a pointer warp; closing the
+# window leaves the process running. The host is click_through_host, which sends App's start-up
+# calls itself and says which rectangle it sent.
 #   host_click_through_test.sh <click_through_host> <x_probe> <desktop_session.sh>
 set -euo pipefail
 host=$1 probe=$2 session=$3
@@ -27,13 +28,15 @@ fail() {
   cat "$work/below.log" >&2 || true
   exit 1
 }
-has_line() { grep -q -- "$2" "$1" 2>/dev/null; }
-# Waits up to 20 s for a line matching $2 in file $1.
-await_line() {
-  wait_until 20 has_line "$1" "$2" || fail "no line \"$2\" in $(basename "$1")"
-}
 # Counts lines matching $2 in file $1.
 count() { grep -c -- "$2" "$1" 2>/dev/null || true; }
+# Whether file $1 has at least $3 lines matching $2.
+has_lines() { (($(count "$1" "$2") >= $3)); }
+# Waits up to 20 s for the $3rd (by default the first) line matching $2 in file $1.
+await_line() {
+  wait_until 20 has_lines "$1" "$2" "${3:-1}" ||
+    fail "no line \"$2\" number ${3:-1} in $(basename "$1")"
+}
 
 DESKTOP_TRAY=0 source "$session"
 DESKTOP_TRAY=0 desktop_start
@@ -49,46 +52,77 @@ host_pid=$!
 pids+=($host_pid)
 await_line "$work/host.log" "overlay test: setInteractiveRect -> success"
 
-# The rectangle the host was sent, in the window's pixels, and the window's place on the screen
-# (a busy machine may take its time to map and manage the window).
-viewable() { xwininfo -name "Desktop Tuvo" 2>/dev/null | grep -q IsViewable; }
-wait_until 30 viewable || fail "the host window did not show"
+# The rectangle the host was sent, in the window's pixels.
 read -r left top width height < <(sed -n \
   's/^overlay test: interactive rect \([0-9]*\),\([0-9]*\) \([0-9]*\)x\([0-9]*\)$/\1 \2 \3 \4/p' \
   "$work/host.log") || fail "the host did not say which rectangle it sent"
-read -r wx wy < <(xwininfo -name "Desktop Tuvo" |
-  awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}')
 
-# The pointer must move through XTest: a warp (absolute mousemove) makes no raw motion.
+# The window's input region is the rectangle itself (rows counted from the window's top, the
+# last edge included), whatever the pointer does. Up to 30 s: a busy machine may take its time
+# to map and manage the window.
 input_is() { [[ $("$probe" input "Desktop Tuvo") == "$1" ]]; }
-# Moves the pointer to ($1, $2) in the window, waits for the host to follow it ($3: "empty" or
-# "takes input") and clicks.
+region="$left,$top $((width + 1))x$((height + 1))"
+wait_until 30 input_is "$region" ||
+  fail "the host window's input region is not \"$region\" but \"$("$probe" input "Desktop Tuvo")\""
+
+# "x y" of the window's top-left corner on the screen.
+window_xy() {
+  xwininfo -name "Desktop Tuvo" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}'
+}
+read -r wx wy < <(window_xy)
+
+# Moves the pointer to ($1, $2) through XTest, as a mouse does (raw motion), and clicks.
 click_at() {
-  xdotool mousemove "$((wx + $1 - 1))" "$((wy + $2 - 1))"
+  xdotool mousemove "$(($1 - 1))" "$(($2 - 1))"
   xdotool mousemove_relative 1 1
-  wait_until 30 input_is "$3" || fail "the host window's input region is not \"$3\""
+  sleep 0.1
   xdotool click 1
 }
 
-# Inside: the middle of the rectangle's lower half.
+# Inside: the middle of the rectangle's lower half, in the window's pixels.
 ix=$((left + width / 2)) iy=$((top + height * 3 / 4))
-click_at "$ix" "$iy" "takes input"
+click_at $((wx + ix)) $((wy + iy))
 await_line "$work/host.log" "overlay test: mouse press at $ix,$iy"
 [[ $(count "$work/below.log" "^press") == 0 ]] || fail "the click inside the rectangle went below"
 
 # Outside: above and left of the rectangle, still in the window.
 ox=$((left / 2)) oy=$((top / 2))
-click_at "$ox" "$oy" empty
+click_at $((wx + ox)) $((wy + oy))
 await_line "$work/below.log" "press 1 $((wx + ox)) $((wy + oy))"
 [[ $(count "$work/host.log" "mouse press") == 1 ]] || fail "the click outside the rectangle reached the host"
 
 # Back inside, near the rectangle's top right corner: the window takes the click again.
 cx=$((left + width - 9)) cy=$((top + 7))
-click_at "$cx" "$cy" "takes input"
+click_at $((wx + cx)) $((wy + cy))
 await_line "$work/host.log" "overlay test: mouse press at $cx,$cy"
 [[ $(count "$work/below.log" "^press") == 1 ]] || fail "the second click inside went below"
 
+# The window moves one rectangle's width to the right under the still pointer, which was on
+# the rectangle's middle and is now on the empty left part of the window: the click goes below.
+click_at $((wx + ix)) $((wy + iy))
+await_line "$work/host.log" "overlay test: mouse press at $ix,$iy" 2
+nx=$((wx + width))
+xdotool windowmove "$(xdotool search --name '^Desktop Tuvo$' | head -n 1)" "$nx" "$wy"
+window_at() { [[ $(window_xy) == "$1 $2" ]]; }
+wait_until 5 window_at "$nx" "$wy" || fail "the window did not move"
+sleep 0.2
+xdotool click 1
+await_line "$work/below.log" "press 1 $((wx + ix)) $((wy + iy))"
+[[ $(count "$work/host.log" "mouse press") == 3 ]] ||
+  fail "after the window moved away, a click beside the character still reached the host"
+
+# A warp (an absolute move) moves the pointer without any raw motion: from outside the window
+# straight onto the rectangle's middle in its new place. The click reaches the host.
+click_at $((wx / 2)) $((wy / 2))
+await_line "$work/below.log" "press 1 $((wx / 2)) $((wy / 2))"
+xdotool mousemove $((nx + ix)) $((wy + iy))
+sleep 0.2
+xdotool click 1
+await_line "$work/host.log" "overlay test: mouse press at $ix,$iy" 3
+[[ $(count "$work/below.log" "^press") == 3 ]] || fail "the click after a warp went below"
+
 "$probe" close "Desktop Tuvo"
+viewable() { xwininfo -name "Desktop Tuvo" 2>/dev/null | grep -q IsViewable; }
 wait_until 2 not viewable || fail "the window did not close"
 sleep 0.5
 kill -0 "$host_pid" 2>/dev/null || fail "closing the window ended the process"

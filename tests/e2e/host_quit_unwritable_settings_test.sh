@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End to end on a private X desktop: with settings that cannot be written (a file where the
-# settings folder should be, which stops root too), SIGTERM still ends Desktop_Tuvo at once with
-# exit code 0, and the log says why the last save failed.
+# settings folder should be, which stops root too), SIGTERM still ends Desktop_Tuvo through its
+# own quit with exit code 0, and the log says why the last save failed.
 #   host_quit_unwritable_settings_test.sh <Desktop_Tuvo> <desktop_session.sh>
 set -euo pipefail
 host=$1 session=$2
@@ -45,14 +45,19 @@ grep -q "could not be read: Not a directory; started with empty preferences" "$w
   fail "start-up did not say that the settings cannot be read"
 
 kill -TERM "$host_pid"
-# The engine gives a quit handler 5 s before it ends the process without it; a quit that does
-# not wait for a save that cannot be made ends well before.
-wait_until 2.5 not running "$host_pid" || fail "SIGTERM did not end Desktop_Tuvo within 2.5 s"
+# Twenty seconds for the quit; whether the quit itself or the engine's patience ended the
+# process, the log tells below.
+wait_until 20 not running "$host_pid" || fail "SIGTERM did not end Desktop_Tuvo"
 status=0
 wait "$host_pid" || status=$?
 host_pid=
 [[ $status == 0 ]] || fail "SIGTERM ended Desktop_Tuvo with exit code $status"
 grep -q "Quit: the companion state was not saved: Bad state: Could not save preference .*: Not a directory" \
   "$work/host.log" || fail "the failed save at quit was not logged with its reason"
+# The engine ends a quit handler that has not quit after 5 s, and says so: the quit itself must
+# have ended the process, not the engine's patience.
+if grep -q "the quit handler did not quit within" "$work/host.log"; then
+  fail "the quit waited for a save that cannot be made"
+fi
 rm -rf "$work"
 echo "PASS"

@@ -181,6 +181,30 @@ TEST_F(WindowServicesE2E, CentringPutsTheWindowInTheMiddleOfTheDisplay) {
       << "got " << xdotoolPosition(d.id()).x() << "," << xdotoolPosition(d.id()).y();
 }
 
+TEST_F(WindowServicesE2E, AScreenSwitchedToAnotherSizeIsReportedToTheDisplayListeners) {
+  Desktop& d = desktop();
+  int changes = 0;
+  const auto listener = d.displayService->addListener([&](DisplayEvent event) {
+    if (event == DisplayEvent::screensChanged) ++changes;
+  });
+  run("xrandr",
+      {"--newmode", "1024x768", "0", "1024", "1024", "1024", "1024", "768", "768", "768", "768"});
+  run("xrandr", {"--addmode", "screen", "1024x768"});
+  // There and back again: the tests after this one want the screen as it was.
+  for (const auto& [mode, size] : {std::pair{QString("1024x768"), Size{1024, 768}},
+                                   std::pair{QString("1280x800"), Size{1280, 800}}}) {
+    SCOPED_TRACE(mode.toStdString());
+    changes = 0;
+    run("xrandr", {"--output", "screen", "--mode", mode, "--fb", mode});
+    EXPECT_TRUE(waitUntil([&] { return changes > 0; })) << "no listener was told";
+    EXPECT_EQ(settle(d.displayService->getPrimaryDisplay()).size, size);
+    const auto all = settle(d.displayService->getAllDisplays());
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all.front().visibleSize, size);
+  }
+  d.displayService->removeListener(listener);
+}
+
 // The tray's icons live in a tray at the top right of the screen (trayer). The tests below share
 // one icon; the last one takes it off the tray.
 class TrayE2E : public WindowServicesE2E {

@@ -2,8 +2,12 @@
 //   x_probe window X Y W H       maps a plain window at that place, kept below the others,
 //                                and prints one line
 //                                "press <button> <root x> <root y>" per button press on it
-//   x_probe input NAME           prints "empty" or "takes input": whether the input region of
-//                                the window titled NAME is empty
+//   x_probe input NAME           prints the input region of the window titled NAME: "empty", or
+//                                its rectangles as "X,Y WxH", one after the other
+//   x_probe shape NAME           prints "shaped" or "unshaped": whether the window titled NAME
+//                                has a bounding region of its own
+//   x_probe typing               maps a window titled "x_probe typing", prints "mapped <id>",
+//                                then "key <text>" for every key typed into it
 //   x_probe close NAME           asks the window manager to close the window titled NAME,
 //                                as its close button would (_NET_CLOSE_WINDOW)
 #include <X11/Xatom.h>
@@ -83,9 +87,55 @@ int printInputRegion(Display* display, const char* name) {
   if (!target) return 1;
   int count = 0, ordering = 0;
   XRectangle* rects = XShapeGetRectangles(display, target, ShapeInput, &count, &ordering);
+  std::string out = count == 0 ? "empty" : "";
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) out += " ";
+    out += std::to_string(rects[i].x) + "," + std::to_string(rects[i].y) + " " +
+           std::to_string(rects[i].width) + "x" + std::to_string(rects[i].height);
+  }
   if (rects) XFree(rects);
-  std::printf("%s\n", count == 0 ? "empty" : "takes input");
+  std::printf("%s\n", out.c_str());
   return 0;
+}
+
+int printShaped(Display* display, const char* name) {
+  const ::Window target = findWindow(display, name);
+  if (!target) return 1;
+  int boundingShaped = 0, clipShaped = 0, xb, yb, xc, yc;
+  unsigned wb, hb, wc, hc;
+  XShapeQueryExtents(display, target, &boundingShaped, &xb, &yb, &wb, &hb, &clipShaped, &xc, &yc,
+                     &wc, &hc);
+  std::printf("%s\n", boundingShaped ? "shaped" : "unshaped");
+  return 0;
+}
+
+// A plain application window that takes the keyboard focus and reports what is typed into it.
+int runTyping(Display* display) {
+  const int screen = DefaultScreen(display);
+  const ::Window window =
+      XCreateSimpleWindow(display, RootWindow(display, screen), 40, 40, 240, 120, 0,
+                          BlackPixel(display, screen), WhitePixel(display, screen));
+  XStoreName(display, window, "x_probe typing");
+  XWMHints hints{};
+  hints.flags = InputHint;
+  hints.input = True;
+  XSetWMHints(display, window, &hints);
+  XSelectInput(display, window, KeyPressMask);
+  XMapWindow(display, window);
+  XSync(display, False);
+  std::printf("mapped %lu\n", window);
+  std::fflush(stdout);
+  for (;;) {
+    XEvent event;
+    XNextEvent(display, &event);
+    if (event.type == KeyPress) {
+      char text[16] = {};
+      KeySym keysym = 0;
+      const int length = XLookupString(&event.xkey, text, sizeof(text) - 1, &keysym, nullptr);
+      std::printf("key %s\n", length > 0 ? text : XKeysymToString(keysym));
+      std::fflush(stdout);
+    }
+  }
 }
 
 int closeWindow(Display* display, const char* name) {
@@ -119,6 +169,9 @@ int main(int argc, char** argv) {
   }
   if (command == "close" && argc == 3) return closeWindow(display, argv[2]);
   if (command == "input" && argc == 3) return printInputRegion(display, argv[2]);
-  std::fprintf(stderr, "usage: x_probe window X Y W H | input NAME | close NAME\n");
+  if (command == "shape" && argc == 3) return printShaped(display, argv[2]);
+  if (command == "typing" && argc == 2) return runTyping(display);
+  std::fprintf(stderr,
+               "usage: x_probe window X Y W H | input NAME | shape NAME | typing | close NAME\n");
   return 2;
 }

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QRect>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "runner/app_delegate.h"
 #include "runner/main_overlay_window.h"
 #include "runner/native/fake_native_window.h"
+#include "runner/native/x11_native_window.h"
 
 using namespace tuvo;
 using engine::EncodableMap;
@@ -114,8 +117,8 @@ TEST_F(OverlayWindowTest, SecondEnableInstallsNoFurtherMonitorsAndRepliesSuccess
 TEST_F(OverlayWindowTest, DisableAfterEnableRemovesGlobalThenLocalAndTakesMouseEventsAgain) {
   enableWithCompanionRect();
   EXPECT_EQ(call("disableClickThrough").kind, Outcome::success);
-  EXPECT_EQ(native->calls(),
-            (Calls{"removeMonitor global", "removeMonitor local", "setIgnoresMouseEvents false"}));
+  EXPECT_EQ(native->calls(), (Calls{"removeMonitor global", "removeMonitor local",
+                                    "setClickThroughRegion none", "setIgnoresMouseEvents false"}));
   EXPECT_FALSE(window->clickThroughEnabled());
   EXPECT_FALSE(window->globalMouseMonitor());
   EXPECT_FALSE(window->localMouseMonitor());
@@ -274,6 +277,101 @@ TEST_F(OverlayWindowTest, WithoutAContentViewThePointerCountsAsOutside) {
   EXPECT_TRUE(native->ignoresMouseEvents());
 }
 
+// The window walks or is moved while the pointer stays still: the rectangle moves with the
+// window, away from under the pointer or onto it.
+struct MoveCase {
+  const char* name;
+  native::Point pointer;  // in the window before the move
+  double dx;              // how far the window moves to the right
+  bool clickThrough;
+  bool ignoresAfter;
+  Calls calls;
+};
+
+TEST_F(OverlayWindowTest, AWindowMovingUnderAStillPointerIsSwitchedAtOnce) {
+  const std::vector<MoveCase> cases = {
+      {"the character walks away from under the pointer",
+       {150, 100},
+       100,
+       true,
+       true,
+       {"setIgnoresMouseEvents true"}},
+      {"the character walks in under the pointer",
+       {50, 100},
+       -100,
+       true,
+       false,
+       {"setIgnoresMouseEvents false"}},
+      {"a step that keeps the pointer on the character", {150, 100}, 10, true, false, {}},
+      {"click-through off: the window is left alone", {150, 100}, 100, false, false, {}},
+  };
+  for (const MoveCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    native->setInitialFrame({100, 400, 300, 300});
+    call("setInteractiveRect", companionRect());
+    call(c.clickThrough ? "enableClickThrough" : "disableClickThrough");
+    native->setIgnoresMouseEvents(false);
+    pointerAt(c.pointer.x, c.pointer.y);
+    native->sendGlobalEvent(EventType::mouseMoved);
+    native->clearCalls();
+
+    native->moveWindowTo({100 + c.dx, 400});
+    EXPECT_EQ(native->calls(), c.calls);
+    EXPECT_EQ(native->ignoresMouseEvents(), c.ignoresAfter);
+    call("disableClickThrough");
+  }
+}
+
+TEST_F(OverlayWindowTest, TheRectangleIsTheWindowsInputRegionExactlyWhileClickThroughIsOn) {
+  using Region = std::optional<native::Rect>;
+  const auto is = [](const Region& got, const Region& want) {
+    if (!got || !want) return got.has_value() == want.has_value();
+    return got->x == want->x && got->y == want->y && got->width == want->width &&
+           got->height == want->height;
+  };
+  const native::Rect companion{101, 0, 98, 147};  // up from the bottom edge of 300
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    Region region;
+    Calls calls;
+  };
+  const std::vector<Step> steps = {
+      {"a rectangle while off", [&] { call("setInteractiveRect", companionRect()); }, {}, {}},
+      {"on",
+       [&] { call("enableClickThrough"); },
+       companion,
+       {"setAcceptsMouseMovedEvents true", "addGlobalMonitor " + kMask, "addLocalMonitor " + kMask,
+        "setClickThroughRegion 101,0 98x147", "setIgnoresMouseEvents true"}},
+      {"a new rectangle",
+       [&] { call("setInteractiveRect", rect(0, 100, 300, 200)); },
+       native::Rect{0, 0, 300, 200},
+       // and it now holds the pointer
+       {"setClickThroughRegion 0,0 300x200", "setIgnoresMouseEvents false"}},
+      {"the same rectangle again",
+       [&] { call("setInteractiveRect", rect(0, 100, 300, 200)); },
+       native::Rect{0, 0, 300, 200},
+       {}},
+      {"a bad rectangle",
+       [&] { call("setInteractiveRect", EncodableMap{}); },
+       native::Rect{0, 0, 300, 200},
+       {}},
+      {"off",
+       [&] { call("disableClickThrough"); },
+       {},
+       {"removeMonitor global", "removeMonitor local", "setClickThroughRegion none",
+        "setIgnoresMouseEvents false"}},
+  };
+  pointerAt(10, 10);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    native->clearCalls();
+    step.act();
+    EXPECT_TRUE(is(native->clickThroughRegion(), step.region));
+    EXPECT_EQ(native->calls(), step.calls);
+  }
+}
+
 TEST_F(OverlayWindowTest, IsMouseButtonDownIsTrueForAnyButtonIncludingRightOrMiddleOnly) {
   const std::vector<std::pair<unsigned, bool>> cases = {
       {0, false},
@@ -313,7 +411,7 @@ TEST_F(OverlayWindowTest, MonitorsWithoutTokensLeaveTheFieldsAbsentAndTheWindowS
   EXPECT_FALSE(window->localMouseMonitor());
   native->clearCalls();
   EXPECT_EQ(call("disableClickThrough").kind, Outcome::success);
-  EXPECT_EQ(native->calls(), (Calls{"setIgnoresMouseEvents false"}));
+  EXPECT_EQ(native->calls(), (Calls{"setClickThroughRegion none", "setIgnoresMouseEvents false"}));
 }
 
 TEST_F(OverlayWindowTest, AfterTheWindowIsGoneEveryCallIsNotImplementedAndMonitorsDoNothing) {
@@ -352,6 +450,43 @@ TEST(OverlayWindowLifetime, GoingAwayRemovesTheGlobalThenTheLocalMonitor) {
   calls->clear();
   window.reset();
   EXPECT_EQ(*calls, (Calls{"removeMonitor global", "removeMonitor local"}));
+}
+
+// On X11 the region is the device pixels the pointer can be on while it is over the rectangle,
+// every edge included, in rows counted down from the window's top.
+TEST(X11InputRegionTest, TheInputRectangleHoldsExactlyThePixelsOnTheRectangle) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    native::Rect region;
+    double height, scale;
+    QRect expected;
+  };
+  const std::vector<Case> cases = {
+      {"the companion's rectangle", {101, 0, 98, 147}, 300, 1, QRect(101, 153, 99, 148)},
+      {"at two device pixels a point", {101, 0, 98, 147}, 300, 2, QRect(202, 306, 197, 295)},
+      {"fractional edges take the pixels inside",
+       {100.5, 0.2, 10, 10},
+       300,
+       1,
+       QRect(101, 290, 10, 10)},
+      {"a point", {5, 5, 0, 0}, 300, 1, QRect(5, 295, 1, 1)},
+      {"a negative width", {101, 0, -98, 147}, 300, 1, QRect()},
+      {"a negative height", {101, 0, 98, -147}, 300, 1, QRect()},
+      {"no pixel between the edges", {5.2, 5, 0.5, 1}, 300, 1, QRect()},
+      {"a width that is not a number", {101, 0, nan, 147}, 300, 1, QRect()},
+      {"a left edge that is not a number", {nan, 0, 300, 300}, 300, 1, QRect()},
+      {"an endless rectangle stops where X coordinates end",
+       {0, 0, inf, 300},
+       300,
+       1,
+       QRect(QPoint(0, 0), QPoint(32767, 300))},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(native::X11NativeWindow::inputRectangle(c.region, c.height, c.scale), c.expected)
+        << c.name;
+  }
 }
 
 TEST(AppDelegateTest, KeepsTheProcessRunningAfterTheLastWindowClosed) {

@@ -10,7 +10,7 @@ using ControllerRef = std::shared_ptr<SpriteController>;
 // Waits for the sheet, then makes the controller, unless the provider went away meanwhile:
 // then the reference goes straight back and nobody is told (the asker is gone).
 engine::Future<void> deliver(engine::Future<SpriteAtlasHandle> pending, ClipTableRef clips,
-                             engine::TickerProvider* vsync, std::weak_ptr<const void> vsyncAlive,
+                             engine::TickerProvider* vsync, engine::Lifetime::Token vsyncAlive,
                              engine::Completer<ControllerRef> result) {
   try {
     SpriteAtlasHandle atlas = co_await pending;

@@ -70,7 +70,7 @@ class SpriteController : public engine::ChangeNotifier {
   void _onRenderFrame() { notifyListeners(); }
 
   engine::TickerProvider* _vsync;
-  std::weak_ptr<const void> _vsyncAlive;
+  engine::Lifetime::Token _vsyncAlive;
   SpriteAtlasHandle _reference;
   SpriteAtlasRef _atlas;
   ClipTableRef _clips;

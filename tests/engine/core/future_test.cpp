@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "engine/core/debug_log.h"
 #include "engine/core/future.h"
+#include "engine/core/scope_exit.h"
 #include "engine/core/timer.h"
 #include "engine/testing/fake_runtime.h"
 
@@ -130,6 +132,91 @@ TEST_F(FutureTest, AProducerDroppedOnceTheLoopIsGoneDropsItsWaitersWithoutThrowi
   EventLoop::setCurrent(&rt.loop());
   rt.loop().flushMicrotasks();
   EXPECT_FALSE(ran);
+}
+
+// How the producer of an awaited future can go once the loop no longer runs anything.
+enum class ProducerEnd {
+  droppedAfterShutdown,       // the host's loop stopped; the producer goes later
+  pendingTimerTaskDropped,    // the producer is a timer task that the shutdown drops unrun
+  droppedWithNoLoopInstalled  // the loop is already gone
+};
+
+class AbandonedAfterTheLoopStopped : public FutureTest,
+                                     public ::testing::WithParamInterface<ProducerEnd> {};
+
+// A coroutine waiting on a producer that dies once nothing can resume it any more ends where
+// it waits: its locals' destructors run, and so do those of the coroutine that awaits it.
+TEST_P(AbandonedAfterTheLoopStopped, TheWaitingCoroutinesEndAndTheirLocalsAreDestroyed) {
+  std::vector<std::string> ended;
+  auto inner = [](Future<int> f, std::vector<std::string>& ended) -> Future<int> {
+    const ScopeExit guard([&] { ended.push_back("inner"); });
+    const int v = co_await f;
+    ended.push_back("inner resumed");
+    co_return v;
+  };
+  auto outer = [](Future<int> f, std::vector<std::string>& ended) -> Future<void> {
+    const ScopeExit guard([&] { ended.push_back("outer"); });
+    try {
+      co_await f;
+      ended.push_back("outer resumed");
+    } catch (...) {
+      ended.push_back("outer caught");
+    }
+  };
+  DebugLogCapture capture;
+  std::optional<Completer<int>> producer(std::in_place);
+  const Future<void> done = outer(inner(producer->future(), ended), ended);
+  rt.loop().flushMicrotasks();
+  ASSERT_TRUE(ended.empty());
+
+  switch (GetParam()) {
+    case ProducerEnd::droppedAfterShutdown:
+      rt.loop().shutdown();
+      producer.reset();
+      break;
+    case ProducerEnd::pendingTimerTaskDropped:
+      rt.loop().addTimer(rt.loop().nowMicros() + 1'000'000,
+                         [c = *producer]() mutable { c.complete(1); });
+      producer.reset();
+      rt.loop().shutdown();
+      break;
+    case ProducerEnd::droppedWithNoLoopInstalled:
+      EventLoop::setCurrent(nullptr);
+      producer.reset();
+      EventLoop::setCurrent(&rt.loop());
+      break;
+  }
+  EXPECT_EQ(ended, (std::vector<std::string>{"inner", "outer"}));
+  EXPECT_TRUE(done.isFailed());
+  rt.loop().flushMicrotasks();
+  EXPECT_TRUE(capture.lines().empty()) << capture.lines().front();
+}
+
+std::string producerEndName(const ::testing::TestParamInfo<ProducerEnd>& info) {
+  const char* const names[] = {"DroppedAfterShutdown", "PendingTimerTaskDropped",
+                               "DroppedWithNoLoopInstalled"};
+  return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(FutureTest, AbandonedAfterTheLoopStopped,
+                         ::testing::Values(ProducerEnd::droppedAfterShutdown,
+                                           ProducerEnd::pendingTimerTaskDropped,
+                                           ProducerEnd::droppedWithNoLoopInstalled),
+                         producerEndName);
+
+TEST_F(FutureTest, ShutdownRunsWhatIsQueuedAndDropsPendingTimersUnrunWhileTheLoopIsCurrent) {
+  {
+    // Dropping a timer task destroys what it holds, and that may still queue work.
+    auto held = std::make_shared<ScopeExit<std::function<void()>>>(
+        [this] { scheduleMicrotask([this] { log.push_back("queued by a dropped task"); }); });
+    rt.loop().addTimer(rt.loop().nowMicros() + 1'000'000, [this, held] { log.push_back("timer"); });
+  }
+  const Timer periodic = Timer::periodic(10ms, [this] { log.push_back("tick"); });
+  scheduleMicrotask([this] { log.push_back("queued"); });
+  rt.loop().shutdown();
+  EXPECT_EQ(log, (std::vector<std::string>{"queued", "queued by a dropped task"}));
+  EXPECT_EQ(rt.loop().pendingTimerCount(), 0u);
+  EXPECT_FALSE(rt.loop().hasPendingMicrotasks());
 }
 
 // An owning handle as the value: the one taker gets it by move; a value nobody took is

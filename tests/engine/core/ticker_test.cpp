@@ -107,7 +107,7 @@ TEST_F(TickerTest, AProviderOutlivingItsSwitchHandsOutTickersThatFollowNoSwitch)
   rt.pump(10ms);
   EXPECT_EQ(elapsed.size(), 1u);
   // Work that finishes later sees the provider go.
-  const std::weak_ptr<const void> alive = provider->aliveToken();
+  const Lifetime::Token alive = provider->aliveToken();
   EXPECT_FALSE(alive.expired());
   provider.reset();
   EXPECT_TRUE(alive.expired());

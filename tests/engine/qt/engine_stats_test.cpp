@@ -183,6 +183,22 @@ TEST_F(EngineStatsEnvironmentTest, AFilePathGetsTheStartLineAndACountersLineOnSi
   EXPECT_NE(lines[1].find(" reason=signal "), std::string::npos) << lines[1];
 }
 
+// Its signal pipe goes with it (a SignalPipe closes its pipe as it goes).
+TEST_F(EngineStatsEnvironmentTest, GoneWithItsViewItPutsSigusr1sPreviousHandlerBack) {
+  qputenv("TUVO_STATS", QByteArray::fromStdString(path));
+  struct sigaction inherited {};
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(sigaction(SIGUSR1, &ignore, &inherited), 0);
+  {
+    ViewController controller(&window, ViewController::Options{FAKE_APP_PATH, &rt.loop()});
+    ASSERT_NE(EngineStats::installFromEnvironment(controller), nullptr);
+  }
+  struct sigaction now {};
+  sigaction(SIGUSR1, &inherited, &now);
+  EXPECT_EQ(now.sa_handler, SIG_IGN);
+}
+
 TEST_F(EngineStatsEnvironmentTest, AnUnwritablePathIsReportedAndNothingIsInstalled) {
   qputenv("TUVO_STATS", "/nonexistent-dir/stats.txt");
   ViewController controller(&window, ViewController::Options{FAKE_APP_PATH, &rt.loop()});

@@ -428,6 +428,23 @@ TEST_F(PreferenceSaveTest, AFileAnotherWriterChangedIsReadAgainAndTheSaveGoesOve
   EXPECT_EQ(reopened.getInt("count"), 2);
 }
 
+TEST_F(PreferenceSaveTest, AFileAnotherWriterBrokeIsKeptAsideAndTheSaveWritesWhatWasKnown) {
+  QtPreferenceStore store;
+  ASSERT_TRUE(saved(store.setString("name", "Ada")));
+  const QByteArray broken = "[General\nname=string:Bea\n";
+  writeFile(path(), broken);
+  DebugLogCapture log;
+  ASSERT_TRUE(saved(store.setInt("count", 2)));
+  const QString aside = path() + ".corrupt-20260615-120000";  // the fake clock's local time
+  EXPECT_EQ(readFile(aside), broken);
+  EXPECT_EQ(log.lines(), Lines{("Preference file " + path() + " could not be parsed; kept it as " +
+                                aside + " and saved the preferences known before in its place")
+                                   .toStdString()});
+  QtPreferenceStore reopened;
+  EXPECT_EQ(reopened.getString("name"), "Ada");
+  EXPECT_EQ(reopened.getInt("count"), 2);
+}
+
 TEST_F(PreferenceSaveTest, ValuesOfEveryKindThatQSettingsWroteSurviveASave) {
   const QVariantMap theirs = {{"list", QStringList{"a", "b c"}},
                               {"bytes", QByteArray("\x01\xff", 2)},
