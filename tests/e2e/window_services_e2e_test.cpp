@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/tuvo_zizoz/tuvo_zizoz_overlay_channel.h"
 #include "app/tuvo_zizoz/tuvo_zizoz_tray.h"
@@ -198,7 +199,12 @@ TEST_F(WindowServicesE2E, AScreenSwitchedToAnotherSizeIsReportedToTheDisplayList
     run("xrandr", {"--output", "screen", "--mode", mode, "--fb", mode});
     EXPECT_TRUE(waitUntil([&] { return changes > 0; })) << "no listener was told";
     EXPECT_EQ(settle(d.displayService->getPrimaryDisplay()).size, size);
-    const auto all = settle(d.displayService->getAllDisplays());
+    // The visible area follows the window manager's work area, which comes a moment later.
+    std::vector<engine::Display> all;
+    EXPECT_TRUE(waitUntil([&] {
+      all = settle(d.displayService->getAllDisplays());
+      return all.size() == 1 && all.front().visibleSize == size;
+    }));
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all.front().visibleSize, size);
   }
