@@ -116,16 +116,16 @@ XSERVER_PID=${_desktop_pids[0]}
 COMPOSITOR_PID=${_desktop_pids[2]}
 TRAY_HEIGHT=24
 
+running() { kill -0 "$1" 2>/dev/null; }
+
 CURRENT_PID=
 stop_subject() {
-  local pid=${CURRENT_PID:-} i
+  local pid=${CURRENT_PID:-}
   CURRENT_PID=
   [[ -n "$pid" ]] || return 0
   kill -TERM "$pid" 2>/dev/null || true
-  for i in $(seq 1 60); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-  done
+  # Three seconds to end on its own, then it is killed.
+  wait_until 3 not running "$pid" 2>/dev/null || true
   kill -KILL "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
 }
@@ -163,15 +163,9 @@ launch() {
   CURRENT_PID=$!
 }
 
+has_line() { grep -q -- "$2" "$1" 2>/dev/null; }
 # wait_for_line FILE PATTERN SECONDS: whether a line matching PATTERN appeared in time.
-wait_for_line() {
-  local file=$1 pattern=$2 i
-  for i in $(seq 1 $(($3 * 20))); do
-    grep -q -- "$pattern" "$file" 2>/dev/null && return 0
-    sleep 0.05
-  done
-  return 1
-}
+wait_for_line() { wait_until "$3" has_line "$1" "$2"; }
 
 # mono_of FILE PATTERN: the mono_ns of the first line matching PATTERN.
 mono_of() { grep -m1 -- "$2" "$1" | sed -n 's/.*mono_ns=\([0-9]*\).*/\1/p'; }
@@ -213,31 +207,16 @@ tray_choose() {
   [[ -n "$icon" ]] || return 1
   # shellcheck disable=SC2086
   xdotool mousemove $icon click 1
-  for i in $(seq 1 60); do
-    menu_open "$pid" && break
-    sleep 0.05
-  done
-  menu_open "$pid" || { park_pointer; return 1; }
+  wait_until 3 menu_open "$pid" || { park_pointer; return 1; }
   for ((i = 0; i < n; i++)); do keys+=(Down); done
   xdotool key --delay 20 "${keys[@]}" Return
-  for i in $(seq 1 60); do
-    menu_open "$pid" || break
-    sleep 0.05
-  done
+  wait_until 3 not menu_open "$pid" || { park_pointer; return 1; }
   park_pointer
-  ! menu_open "$pid"
 }
 
+mapped_is() { [[ $(window_info "$1" | awk '{print $5}') == "$2" ]]; }
 # wait_mapped WID 0|1: waits up to 5 s for the window to be hidden (0) or shown (1).
-wait_mapped() {
-  local i v
-  for i in $(seq 1 100); do
-    v=$(window_info "$1" | awk '{print $5}')
-    [[ "$v" == "$2" ]] && return 0
-    sleep 0.05
-  done
-  return 1
-}
+wait_mapped() { wait_until 5 mapped_is "$1" "$2"; }
 
 # tray_set_visible PID 0|1: hides or shows the companion through the tray menu.
 tray_set_visible() {
@@ -274,19 +253,14 @@ x_cost_ns() {
 
 count_counters() { grep -c "tuvo-stats counters" "$1" 2>/dev/null || true; }
 
+counters_past() { (($(count_counters "$1") > $2)); }
 # stats_dump PID FILE: asks Desktop_Tuvo for its counters; prints the new counters line.
 stats_dump() {
-  local pid=$1 file=$2 before i
+  local pid=$1 file=$2 before
   before=$(count_counters "$file")
   kill -USR1 "$pid" 2>/dev/null || return 1
-  for i in $(seq 1 60); do
-    if (($(count_counters "$file") > before)); then
-      grep "tuvo-stats counters" "$file" | tail -1
-      return 0
-    fi
-    sleep 0.05
-  done
-  return 1
+  wait_until 3 counters_past "$file" "$before" || return 1
+  grep "tuvo-stats counters" "$file" | tail -1
 }
 
 # measure NAME ROUND SHOWN: the current subject over one window, after the warm-up; one line of
@@ -407,11 +381,7 @@ for ((i = 1; i <= COLD_RUNS; i++)); do
   fi
   stop_subject
   launch floor 10:00 stamp
-  for _ in $(seq 1 $((READY_TIMEOUT * 20))); do
-    [[ -s "$RUN_DIR/first_paint_ns" ]] && break
-    sleep 0.05
-  done
-  if [[ -s "$RUN_DIR/first_paint_ns" ]]; then
+  if wait_until "$READY_TIMEOUT" test -s "$RUN_DIR/first_paint_ns"; then
     echo "cold subject=qt-floor us=$((($(cat "$RUN_DIR/first_paint_ns") - $(cat "$RUN_DIR/exec_ns")) / 1000))" >>"$RESULTS"
   fi
   stop_subject

@@ -15,13 +15,12 @@
 #include "runner/engine_content_controller.h"
 #include "runner/generated_plugin_registrant.h"
 #include "runner/main_interface.h"
-#include "runner/overlay_test_hook.h"
 #include "runner/quit_signals.h"
 #include "runner/start_checks.h"
 
 namespace tuvo {
 
-int applicationMain(int argc, char** argv) {
+int applicationMain(int argc, char** argv, const HostOptions& options) {
   // First of all: from here on a logout or Ctrl-C ends the process with 0, at once while nothing
   // has started, later through the engine as App's own quit does.
   auto quitSignals = std::make_unique<QuitSignalCatcher>(QuitSignalCatcher::Mode::exitAtOnce);
@@ -48,14 +47,13 @@ int applicationMain(int argc, char** argv) {
   QApplication application(argc, argv);
   const QuitSignalRoute quitSignalRoute(std::move(quitSignals));
   engine::AppExit::instance().setQuitter([](int code) { QApplication::exit(code); });
-  const QStringList arguments = QApplication::arguments();
-  const bool exitAfterStart = arguments.contains("--exit-after-start");
-  const bool testClickThrough = arguments.contains(kTestClickThroughFlag);
 
   engine::ViewController* viewController = nullptr;
-  // The click-through test plays App's part on the overlay channel itself, so App stays out.
-  auto makeController = [&viewController, testClickThrough](QWidget* window) {
-    auto controller = std::make_unique<EngineContentController>(window, !testClickThrough);
+  auto makeController = [&viewController, &options](QWidget* window) {
+    auto controller = std::make_unique<EngineContentController>(
+        window,
+        engine::ViewController::Options{
+            .appLibraryPath = options.appLibraryPath, .loop = nullptr, .loadApp = options.loadApp});
     viewController = &controller->viewController();
     return controller;
   };
@@ -78,15 +76,13 @@ int applicationMain(int argc, char** argv) {
                      std::fprintf(stderr, "%s\n", qPrintable(message));
                      QApplication::exit(1);
                    });
-  if (exitAfterStart) {
+  if (options.exitAfterStart) {
     QObject::connect(viewController, &engine::ViewController::appStarted, &application,
                      [] { QApplication::exit(0); });
   }
   // Off unless TUVO_STATS is set (bench/desktop_cost.sh).
   engine::EngineStats::installFromEnvironment(*viewController);
-  if (testClickThrough) {
-    startOverlayTestHook(viewController->messenger(), viewController);
-  }
+  if (options.afterStart) options.afterStart(*viewController);
   // App shows the window itself ("showInactive") once it has placed it.
   const int code = QApplication::exec();
   // App's quit handler belongs to views that are about to go.

@@ -2,16 +2,16 @@
 
 #include <QColor>
 #include <QPalette>
+#include <utility>
 
 #include "engine/platform/in_process_messenger.h"
 #include "engine/platform/plugin_registry.h"
 
 namespace tuvo {
 
-EngineContentController::EngineContentController(QWidget* window, bool loadApp)
-    : _controller(std::make_unique<engine::ViewController>(
-          window, engine::ViewController::Options{
-                      .appLibraryPath = {}, .loop = nullptr, .loadApp = loadApp})) {}
+EngineContentController::EngineContentController(QWidget* window,
+                                                 engine::ViewController::Options options)
+    : _controller(std::make_unique<engine::ViewController>(window, std::move(options))) {}
 
 void EngineContentController::setBackgroundColor(const QColor& color) {
   QPalette palette = _controller->palette();

@@ -11,8 +11,8 @@ namespace tuvo {
 // (a child of the host window) and deletes it first when it goes away.
 class EngineContentController : public ContentController {
  public:
-  // `loadApp` false starts the engine without App (end-to-end tests of the host alone).
-  explicit EngineContentController(QWidget* window, bool loadApp = true);
+  // `options`: what the engine loads (App, by default from next to the executable).
+  explicit EngineContentController(QWidget* window, engine::ViewController::Options options = {});
 
   QWidget* view() override { return _controller.get(); }
   void setBackgroundColor(const QColor& color) override;

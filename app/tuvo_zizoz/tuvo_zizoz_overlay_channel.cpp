@@ -1,6 +1,7 @@
 #include "app/tuvo_zizoz/tuvo_zizoz_overlay_channel.h"
 
 #include "engine/core/debug_log.h"
+#include "engine/core/errors.h"
 #include "engine/core/stack_trace.h"
 #include "engine/platform/binary_messenger.h"
 #include "engine/platform/method_channel.h"
@@ -21,6 +22,12 @@ engine::Future<engine::EncodableValue> send(const std::string& method,
   }
 }
 
+// The one log line of a failed call.
+void logFailure(const std::string& method, const std::exception_ptr& failure) {
+  engine::debugLog(
+      engine::caughtErrorLine("TuvoZizozOverlayChannel." + method + " failed: ", failure));
+}
+
 }  // namespace
 
 TuvoZizozOverlayChannel& TuvoZizozOverlayChannel::instance() {
@@ -36,10 +43,7 @@ engine::Future<void> TuvoZizozOverlayChannel::_invoke(std::string method,
   } catch (...) {
     failure = std::current_exception();
   }
-  if (failure) {
-    engine::debugLog(
-        engine::caughtErrorLine("TuvoZizozOverlayChannel." + method + " failed: ", failure));
-  }
+  if (failure) logFailure(method, failure);
 }
 
 engine::Future<void> TuvoZizozOverlayChannel::enableClickThrough() {
@@ -60,13 +64,20 @@ engine::Future<void> TuvoZizozOverlayChannel::showInactive() {
 }
 
 engine::Future<bool> TuvoZizozOverlayChannel::isMouseButtonDown() {
+  const std::string method = "isMouseButtonDown";
+  std::exception_ptr failure;
   try {
-    const engine::EncodableValue reply = co_await send("isMouseButtonDown", {});
-    const bool* down = reply.getIf<bool>();
-    co_return down != nullptr&&* down;
+    const engine::EncodableValue reply = co_await send(method, {});
+    if (reply.isNull()) co_return false;
+    if (const bool* down = reply.getIf<bool>()) co_return *down;
+    throw engine::TypeError("the reply " + engine::toDebugString(reply) + " is not a boolean");
   } catch (...) {
-    co_return false;
+    failure = std::current_exception();
   }
+  // False is the safe answer: true would hold the keep-on-screen check back for as long as the
+  // failure lasts.
+  logFailure(method, failure);
+  co_return false;
 }
 
 }  // namespace tuvo

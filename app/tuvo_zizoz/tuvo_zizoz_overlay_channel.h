@@ -11,7 +11,7 @@ namespace tuvo {
 // The application's side of the private channel to the host's window: click-through, the one
 // rectangle that takes clicks, showing the window without activating the application, and
 // whether a mouse button is held. No call ever fails towards its caller: the commands log and
-// swallow a failure, the query answers false.
+// swallow a failure, the query logs it and answers false.
 class TuvoZizozOverlayChannel {
  public:
   static constexpr const char* kChannelName = "tuvo.zizoz/overlay";
@@ -22,7 +22,8 @@ class TuvoZizozOverlayChannel {
   // Sends left, top, width and height of `rect`, in the window's own logical pixels.
   engine::Future<void> setInteractiveRect(const engine::Rect& rect);
   engine::Future<void> showInactive();
-  // False on no reply value, on any failure and on a reply that is not a boolean.
+  // False on no reply value, on any failure and on a reply that is not a boolean; a failure and
+  // a reply that is not a boolean are logged as `_invoke` logs a failure.
   engine::Future<bool> isMouseButtonDown();
 
  private:

@@ -51,20 +51,12 @@ trap cleanup EXIT
 # The window below the companion: the whole screen, white.
 "$probe" window 0 0 1280 800 >"$work/below.log" &
 pids+=($!)
-for i in $(seq 1 100); do grep -q mapped "$work/below.log" && break; sleep 0.05; done
+wait_until 10 grep -q mapped "$work/below.log" || fail "the window below did not show"
 
 # --- helpers on the companion's window ---
 viewable() { xwininfo -name "Desktop Tuvo" 2>/dev/null | grep -q IsViewable; }
-await_viewable() {
-  local i
-  for i in $(seq 1 600); do viewable && return 0; sleep 0.05; done
-  fail "the companion's window did not show"
-}
-await_hidden() {
-  local i
-  for i in $(seq 1 200); do viewable || return 0; sleep 0.05; done
-  fail "the companion's window did not hide"
-}
+await_viewable() { wait_until 60 viewable || fail "the companion's window did not show"; }
+await_hidden() { wait_until 20 not viewable || fail "the companion's window did not hide"; }
 # "x y" of the window's top-left corner on the screen.
 window_xy() {
   xwininfo -name "Desktop Tuvo" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}'
@@ -84,18 +76,15 @@ character_pixels() {  # the character's box, in screenshot $1
   read -r x y < <(window_xy)
   count_near "$1" "140x210+$((x + 80))+$((y + 90))" '#FFFFFF' | awk '{ print 140 * 210 - $1 }'
 }
-# Waits up to $1 seconds for a speech bubble ($2 = yes) or for none ($2 = no).
-await_bubble() {
-  local i file n
-  for i in $(seq 1 $(($1 * 4))); do
-    file="$work/poll.png"
-    import -window root "$file"
-    n=$(bubble_pixels "$file")
-    if [[ $2 == yes && $n -gt 300 ]] || [[ $2 == no && $n -lt 50 ]]; then return 0; fi
-    sleep 0.25
-  done
-  return 1
+# Whether the screen shows a speech bubble ($1 = yes) or none ($1 = no).
+bubble_is() {
+  local n
+  import -window root "$work/poll.png"
+  n=$(bubble_pixels "$work/poll.png")
+  [[ $1 == yes && $n -gt 300 ]] || [[ $1 == no && $n -lt 50 ]]
 }
+# Waits up to $1 seconds for a speech bubble ($2 = yes) or for none ($2 = no).
+await_bubble() { wait_until "$1" bubble_is "$2"; }
 
 # Moves the pointer to ($1, $2) through XTest (a bare warp makes no raw motion, and the host
 # follows raw motion to let the pointer through or take it).
@@ -105,16 +94,12 @@ point_at() {
   sleep 0.25
 }
 
-# Waits up to 20 s for the character to be painted (a sanitizer build on a busy machine is slow).
-await_character() {
-  local i
-  for i in $(seq 1 80); do
-    import -window root "$work/poll.png"
-    [[ $(character_pixels "$work/poll.png") -gt 1500 ]] && return 0
-    sleep 0.25
-  done
-  fail "no character on the screen $1"
+character_shown() {
+  import -window root "$work/poll.png"
+  [[ $(character_pixels "$work/poll.png") -gt 1500 ]]
 }
+# Waits up to 45 s for the character to be painted (a sanitizer build on a busy machine is slow).
+await_character() { wait_until 45 character_shown || fail "no character on the screen $1"; }
 
 start_at() {  # local time "HH:MM"
   : >"$work/host.log"
@@ -147,22 +132,21 @@ tray_menu() {  # $@: the keys that pick an entry once the menu is open
 # 1. By day the companion greets in a bubble.
 start_at 10:00
 await_character "by day"
-await_bubble 10 yes || fail "no greeting bubble by day"
+await_bubble 20 yes || fail "no greeting bubble by day"
 shot day-greeting >/dev/null
 
 # 2. A tap on the character: a happy reaction with a greeting. First wait out the intro.
-await_bubble 20 no || fail "the intro line did not end"
+await_bubble 40 no || fail "the intro line did not end"
 read -r wx wy < <(window_xy)
 point_at $((wx + 150)) $((wy + 240))
 xdotool click 1
-await_bubble 8 yes || fail "a tap on the character brought no greeting"
+await_bubble 15 yes || fail "a tap on the character brought no greeting"
 shot tapped >/dev/null
 
 # 3. A click beside the character reaches the window below.
 point_at $((wx + 30)) $((wy + 280))
 xdotool click 1
-for i in $(seq 1 60); do grep -q "^press 1 $((wx + 30)) $((wy + 280))" "$work/below.log" && break; sleep 0.05; done
-grep -q "^press 1 $((wx + 30)) $((wy + 280))" "$work/below.log" ||
+wait_until 5 grep -q "^press 1 $((wx + 30)) $((wy + 280))" "$work/below.log" ||
   fail "a click beside the character did not reach the window below"
 
 # 4. Dragging the character moves the window; dropped half off the screen it slides back.
@@ -176,11 +160,13 @@ done
 xdotool mousemove 0 $((wy + 240))
 sleep 0.3
 xdotool mouseup 1
-for i in $(seq 1 50); do  # the slide starts 200 ms after the release
-  sleep 0.1
-  read -r nx ny < <(window_xy)
-  ((nx >= -80)) && break
-done
+on_screen_again() {
+  local x y
+  read -r x y < <(window_xy)
+  ((x >= -80))
+}
+# The slide starts 200 ms after the release; the checks below say what went wrong.
+wait_until 5 on_screen_again || true
 sleep 0.3
 read -r nx ny < <(window_xy)
 shot dropped-and-slid-back >/dev/null
@@ -211,8 +197,9 @@ changed=$(compare -metric AE -fuzz 5% "$work/before.png" "$work/after.png" null:
 # 7. Quit: exit code 0, and the stored position is the window's.
 read -r qx qy < <(window_xy)
 tray_menu Down Down Down Down Down Return
+running() { kill -0 "$1" 2>/dev/null; }
+wait_until 10 not running "$host_pid" || fail "quit did not end the companion"
 status=0
-for i in $(seq 1 100); do kill -0 "$host_pid" 2>/dev/null || break; sleep 0.05; done
 wait "$host_pid" || status=$?
 host_pid=
 ((status == 0)) || fail "quit ended with exit code $status"
@@ -225,7 +212,7 @@ awk -v a="$stored_x" -v b="$qx" -v c="$stored_y" -v d="$qy" \
 # 8. In the evening it yawns with a tired line; at night it sleeps without a bubble.
 start_at 21:00
 await_character "in the evening"
-await_bubble 10 yes || fail "no tired line in the evening"
+await_bubble 20 yes || fail "no tired line in the evening"
 shot evening-yawn >/dev/null
 stop_host
 start_at 23:00

@@ -54,11 +54,8 @@ centre_on_screen() {
 
 "$host" 2>"$work/host.log" &
 host_pid=$!
-for i in $(seq 1 600); do
-  xwininfo -name "Desktop Tuvo" 2>/dev/null | grep -q IsViewable && break
-  sleep 0.05
-done
-xwininfo -name "Desktop Tuvo" 2>/dev/null | grep -q IsViewable || fail "the window did not show"
+viewable() { xwininfo -name "Desktop Tuvo" 2>/dev/null | grep -q IsViewable; }
+wait_until 60 viewable || fail "the window did not show"
 sleep 1
 
 # 1. A drag: the window keeps the offset at which the character was grabbed, all the way.
@@ -101,11 +98,9 @@ sleep 0.5
 # 2. The window far out on the large screen, then the screen shrinks under it.
 id=$(xdotool search --name "Desktop Tuvo" | head -n 1)
 xdotool windowmove "$id" 3000 1700
-for i in $(seq 1 40); do
-  [[ $(stored_xy) == "3000 1700" ]] && break
-  sleep 0.1
-done
-[[ $(stored_xy) == "3000 1700" ]] || fail "the moved window's position was not stored ($(stored_xy))"
+stored_is() { [[ $(stored_xy) == "$1" ]]; }
+wait_until 8 stored_is "3000 1700" ||
+  fail "the moved window's position was not stored ($(stored_xy))"
 xrandr --newmode 1280x800 0 1280 1280 1280 1280 800 800 800 800
 xrandr --addmode screen 1280x800
 xrandr --output screen --mode 1280x800 --fb 1280x800

@@ -41,21 +41,19 @@ trap cleanup EXIT
 window_xy() {
   xwininfo -name "Desktop Tuvo" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}'
 }
-# Takes a screenshot into $1 while the window stands still (the companion may walk) and notes
-# where the window was in it: wx, wy.
+# Takes a screenshot into $1; succeeds, noting where the window was in it (wx, wy), when the
+# window stood still meanwhile (the companion may walk).
+capture_still() {
+  local before after
+  before=$(window_xy)
+  import -window root "$1"
+  after=$(window_xy)
+  [[ $before == "$after" ]] || return 1
+  read -r wx wy <<<"$after"
+}
+# Takes a screenshot into $1 while the window stands still, as capture_still.
 capture() {
-  local i before after
-  for i in $(seq 1 40); do
-    before=$(window_xy)
-    import -window root "$1"
-    after=$(window_xy)
-    if [[ $before == "$after" ]]; then
-      read -r wx wy <<<"$after"
-      return 0
-    fi
-    sleep 0.25
-  done
-  fail "the window never stood still for a screenshot"
+  wait_until 20 capture_still "$1" || fail "the window never stood still for a screenshot"
 }
 shot() {  # keeps a screenshot named $1, its path in `file`
   file="$shots/$kind-$1.png"
@@ -81,31 +79,21 @@ character_pixels() {
   echo $((140 * 140 - $(count_near "$1" 140x140+80+160 "$desktop" 8%)))
 }
 
+logged() { (($(grep -c -- "$1" "$work/host.log" || true) >= $2)); }
 await_line() {  # up to 20 s for the $2nd line (default the first) matching $1 in the host log
-  local i
-  for i in $(seq 1 400); do
-    (($(grep -c -- "$1" "$work/host.log" || true) >= ${2:-1})) && return 0
-    sleep 0.05
-  done
-  fail "no line \"$1\" (number ${2:-1}) in the log"
+  wait_until 20 logged "$1" "${2:-1}" || fail "no line \"$1\" (number ${2:-1}) in the log"
 }
-await_bubble() {  # up to $1 seconds for a bubble ($2 = yes) or for none ($2 = no)
-  local i n
-  for i in $(seq 1 $(($1 * 4))); do
-    capture "$work/poll.png"
-    n=$(bubble_pixels "$work/poll.png")
-    if [[ $2 == yes && $n -gt 300 ]] || [[ $2 == no && $n -lt 20 ]]; then return 0; fi
-    sleep 0.25
-  done
-  return 1
+bubble_is() {  # whether the window shows a bubble ($1 = yes) or none ($1 = no)
+  local n
+  capture "$work/poll.png"
+  n=$(bubble_pixels "$work/poll.png")
+  [[ $1 == yes && $n -gt 300 ]] || [[ $1 == no && $n -lt 20 ]]
 }
+await_bubble() { wait_until "$1" bubble_is "$2"; }  # up to $1 seconds
+shape_is() { [[ $("$probe" shape "Desktop Tuvo" 2>/dev/null) == "$1" ]]; }
 await_shape() {  # up to 20 s for the window to be "shaped" or "unshaped"
-  local i
-  for i in $(seq 1 400); do
-    [[ $("$probe" shape "Desktop Tuvo" 2>/dev/null) == "$1" ]] && return 0
-    sleep 0.05
-  done
-  fail "the window is not $1 but \"$("$probe" shape "Desktop Tuvo" 2>&1)\""
+  wait_until 20 shape_is "$1" ||
+    fail "the window is not $1 but \"$("$probe" shape "Desktop Tuvo" 2>&1)\""
 }
 
 # The window shows the character and the desktop around it, nowhere black: screenshot $1.
@@ -139,12 +127,12 @@ stop_desktop() {
 
 # The greeting bubble, then the bubble gone: the desktop around both, and no trace left.
 bubble_and_after() {
-  await_bubble 20 yes || fail "no greeting bubble"
+  await_bubble 40 yes || fail "no greeting bubble"
   shot bubble
   expect_no_black "$file"
   (($(count_near "$file" 300x40+0+0 "$desktop" 8%) == 300 * 40)) ||
     fail "not the desktop above the bubble, along the window's top edge"
-  await_bubble 25 no || fail "the greeting did not end"
+  await_bubble 50 no || fail "the greeting did not end"
   shot after-bubble
   expect_no_black "$file"
   (($(count_near "$file" 300x150+0+0 "$desktop" 8%) == 300 * 150)) ||

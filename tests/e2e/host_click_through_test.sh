@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # End to end on a private X desktop: with click-through on and the companion's rectangle set,
-# a click inside the rectangle reaches Desktop_Tuvo and a click outside it reaches the window
+# a click inside the rectangle reaches the host and a click outside it reaches the window
 # below, also after the window moved under a still pointer and after a pointer warp; closing the
-# window leaves the process running.
-#   host_click_through_test.sh <Desktop_Tuvo> <x_probe> <desktop_session.sh>
+# window leaves the process running. The host is click_through_host, which sends App's start-up
+# calls itself and says which rectangle it sent.
+#   host_click_through_test.sh <click_through_host> <x_probe> <desktop_session.sh>
 set -euo pipefail
 host=$1 probe=$2 session=$3
 work=$(mktemp -d /tmp/tuvo-host-e2e.XXXXXX)
@@ -21,31 +22,20 @@ cleanup() {
 }
 fail() {
   echo "FAIL: $*" >&2
-  echo "--- Desktop_Tuvo log" >&2
+  echo "--- host log" >&2
   cat "$work/host.log" >&2 || true
   echo "--- window below" >&2
   cat "$work/below.log" >&2 || true
   exit 1
 }
-# Waits up to 10 s for a line matching $2 in file $1.
-await_line() {
-  local i
-  for i in $(seq 1 200); do
-    grep -q -- "$2" "$1" 2>/dev/null && return 0
-    sleep 0.05
-  done
-  fail "no line \"$2\" in $(basename "$1")"
-}
 # Counts lines matching $2 in file $1.
 count() { grep -c -- "$2" "$1" 2>/dev/null || true; }
-# Waits up to 10 s for the $3rd line matching $2 in file $1.
-await_count() {
-  local i
-  for i in $(seq 1 200); do
-    (($(count "$1" "$2") >= $3)) && return 0
-    sleep 0.05
-  done
-  fail "no line \"$2\" number $3 in $(basename "$1")"
+# Whether file $1 has at least $3 lines matching $2.
+has_lines() { (($(count "$1" "$2") >= $3)); }
+# Waits up to 20 s for the $3rd (by default the first) line matching $2 in file $1.
+await_line() {
+  wait_until 20 has_lines "$1" "$2" "${3:-1}" ||
+    fail "no line \"$2\" number ${3:-1} in $(basename "$1")"
 }
 
 DESKTOP_TRAY=0 source "$session"
@@ -57,23 +47,29 @@ trap cleanup EXIT
 pids+=($!)
 await_line "$work/below.log" mapped
 
-"$host" --test-click-through 2>"$work/host.log" &
+"$host" 2>"$work/host.log" &
 host_pid=$!
 pids+=($host_pid)
 await_line "$work/host.log" "overlay test: setInteractiveRect -> success"
 
-# Window (200, 200)-(500, 500); rectangle x 301..399, y 353..500 on the screen. The window's
-# input region is the rectangle itself (rows counted from the window's top, the last edge
-# included), whatever the pointer does.
-await_input() {  # up to 30 s: a busy machine may take its time to map and manage the window
-  local i
-  for i in $(seq 1 600); do
-    [[ $("$probe" input "Desktop Tuvo") == "$1" ]] && return 0
-    sleep 0.05
-  done
-  fail "the host window's input region is not \"$1\" but \"$("$probe" input "Desktop Tuvo")\""
+# The rectangle the host was sent, in the window's pixels.
+read -r left top width height < <(sed -n \
+  's/^overlay test: interactive rect \([0-9]*\),\([0-9]*\) \([0-9]*\)x\([0-9]*\)$/\1 \2 \3 \4/p' \
+  "$work/host.log") || fail "the host did not say which rectangle it sent"
+
+# The window's input region is the rectangle itself (rows counted from the window's top, the
+# last edge included), whatever the pointer does. Up to 30 s: a busy machine may take its time
+# to map and manage the window.
+input_is() { [[ $("$probe" input "Desktop Tuvo") == "$1" ]]; }
+region="$left,$top $((width + 1))x$((height + 1))"
+wait_until 30 input_is "$region" ||
+  fail "the host window's input region is not \"$region\" but \"$("$probe" input "Desktop Tuvo")\""
+
+# "x y" of the window's top-left corner on the screen.
+window_xy() {
+  xwininfo -name "Desktop Tuvo" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}'
 }
-await_input "101,153 99x148"
+read -r wx wy < <(window_xy)
 
 # Moves the pointer to ($1, $2) through XTest, as a mouse does (raw motion), and clicks.
 click_at() {
@@ -83,51 +79,51 @@ click_at() {
   xdotool click 1
 }
 
-click_at 350 450
-await_line "$work/host.log" "overlay test: mouse press at 150,250"
+# Inside: the middle of the rectangle's lower half, in the window's pixels.
+ix=$((left + width / 2)) iy=$((top + height * 3 / 4))
+click_at $((wx + ix)) $((wy + iy))
+await_line "$work/host.log" "overlay test: mouse press at $ix,$iy"
 [[ $(count "$work/below.log" "^press") == 0 ]] || fail "the click inside the rectangle went below"
 
-click_at 250 250
-await_line "$work/below.log" "press 1 250 250"
+# Outside: above and left of the rectangle, still in the window.
+ox=$((left / 2)) oy=$((top / 2))
+click_at $((wx + ox)) $((wy + oy))
+await_line "$work/below.log" "press 1 $((wx + ox)) $((wy + oy))"
 [[ $(count "$work/host.log" "mouse press") == 1 ]] || fail "the click outside the rectangle reached the host"
 
-# Back inside: the window takes the click again.
-click_at 390 360
-await_line "$work/host.log" "overlay test: mouse press at 190,160"
+# Back inside, near the rectangle's top right corner: the window takes the click again.
+cx=$((left + width - 9)) cy=$((top + 7))
+click_at $((wx + cx)) $((wy + cy))
+await_line "$work/host.log" "overlay test: mouse press at $cx,$cy"
 [[ $(count "$work/below.log" "^press") == 1 ]] || fail "the second click inside went below"
 
-# The window moves 100 to the right under the still pointer at (350, 450), which was on the
-# rectangle and is now on the empty left part of the window: the click goes below.
-click_at 350 450
-await_count "$work/host.log" "overlay test: mouse press at 150,250" 2
-xdotool windowmove "$(xdotool search --name '^Desktop Tuvo$' | head -n 1)" 300 200
-for i in $(seq 1 100); do
-  xwininfo -name "Desktop Tuvo" | grep -q "Absolute upper-left X:  300" && break
-  sleep 0.05
-done
-xwininfo -name "Desktop Tuvo" | grep -q "Absolute upper-left X:  300" || fail "the window did not move"
+# The window moves one rectangle's width to the right under the still pointer, which was on
+# the rectangle's middle and is now on the empty left part of the window: the click goes below.
+click_at $((wx + ix)) $((wy + iy))
+await_line "$work/host.log" "overlay test: mouse press at $ix,$iy" 2
+nx=$((wx + width))
+xdotool windowmove "$(xdotool search --name '^Desktop Tuvo$' | head -n 1)" "$nx" "$wy"
+window_at() { [[ $(window_xy) == "$1 $2" ]]; }
+wait_until 5 window_at "$nx" "$wy" || fail "the window did not move"
 sleep 0.2
 xdotool click 1
-await_line "$work/below.log" "press 1 350 450"
+await_line "$work/below.log" "press 1 $((wx + ix)) $((wy + iy))"
 [[ $(count "$work/host.log" "mouse press") == 3 ]] ||
   fail "after the window moved away, a click beside the character still reached the host"
 
 # A warp (an absolute move) moves the pointer without any raw motion: from outside the window
-# straight onto the rectangle, now at x 401..499. The click reaches the host.
-click_at 100 100
-await_line "$work/below.log" "press 1 100 100"
-xdotool mousemove 450 450
+# straight onto the rectangle's middle in its new place. The click reaches the host.
+click_at $((wx / 2)) $((wy / 2))
+await_line "$work/below.log" "press 1 $((wx / 2)) $((wy / 2))"
+xdotool mousemove $((nx + ix)) $((wy + iy))
 sleep 0.2
 xdotool click 1
-await_count "$work/host.log" "overlay test: mouse press at 150,250" 3
+await_line "$work/host.log" "overlay test: mouse press at $ix,$iy" 3
 [[ $(count "$work/below.log" "^press") == 3 ]] || fail "the click after a warp went below"
 
 "$probe" close "Desktop Tuvo"
-for i in $(seq 1 40); do  # two seconds for the close to have reached the host
-  xwininfo -name "Desktop Tuvo" 2>/dev/null | grep -q IsViewable || break
-  sleep 0.05
-done
-xwininfo -name "Desktop Tuvo" 2>/dev/null | grep -q IsViewable && fail "the window did not close"
+viewable() { xwininfo -name "Desktop Tuvo" 2>/dev/null | grep -q IsViewable; }
+wait_until 2 not viewable || fail "the window did not close"
 sleep 0.5
 kill -0 "$host_pid" 2>/dev/null || fail "closing the window ended the process"
 echo "PASS"

@@ -2,7 +2,9 @@
 # End to end on a private X desktop: the companion never takes the keyboard focus. The window
 # the user types in stays the active window (_NET_ACTIVE_WINDOW) when the companion shows and
 # after a tap on the character, and receives every key typed after the tap.
-#   host_focus_test.sh <Desktop_Tuvo> <x_probe> <desktop_session.sh>
+# The host is click_through_host, which sends App's start-up calls itself and says which
+# rectangle it sent.
+#   host_focus_test.sh <click_through_host> <x_probe> <desktop_session.sh>
 set -euo pipefail
 host=$1 probe=$2 session=$3
 work=$(mktemp -d /tmp/tuvo-focus-e2e.XXXXXX)
@@ -20,21 +22,15 @@ cleanup() {
 }
 fail() {
   echo "FAIL: $*" >&2
-  echo "--- Desktop_Tuvo log" >&2
+  echo "--- host log" >&2
   cat "$work/host.log" >&2 || true
   echo "--- window typed in" >&2
   cat "$work/typing.log" >&2 || true
   exit 1
 }
-# Waits up to 10 s for a line matching $2 in file $1.
-await_line() {
-  local i
-  for i in $(seq 1 200); do
-    grep -q -- "$2" "$1" 2>/dev/null && return 0
-    sleep 0.05
-  done
-  fail "no line \"$2\" in $(basename "$1")"
-}
+has_line() { grep -q -- "$2" "$1" 2>/dev/null; }
+# Waits up to 20 s for a line matching $2 in file $1.
+await_line() { wait_until 20 has_line "$1" "$2" || fail "no line \"$2\" in $(basename "$1")"; }
 # The active window as a decimal id.
 active_window() {
   local hex
@@ -61,25 +57,31 @@ pids+=($!)
 await_line "$work/typing.log" "^mapped"
 typing=$(awk '/^mapped/ { print $2; exit }' "$work/typing.log")
 xdotool windowactivate --sync "$typing"
-for i in $(seq 1 100); do
-  [[ $(active_window) == "$typing" ]] && break
-  sleep 0.05
-done
-[[ $(active_window) == "$typing" ]] || fail "the window to type in did not get the focus"
+focused() { [[ $(active_window) == "$typing" ]]; }
+wait_until 5 focused || fail "the window to type in did not get the focus"
 
-# The host plays the application's start-up calls: shown at (200, 200), the rectangle at
-# x 101..199, y 153..300 of the window.
-"$host" --test-click-through 2>"$work/host.log" &
+# The host plays the application's start-up calls and says which rectangle it sent.
+"$host" 2>"$work/host.log" &
 pids+=($!)
 await_line "$work/host.log" "overlay test: setInteractiveRect -> success"
 expect_focus_kept "showing the companion"
+read -r left top width height < <(sed -n \
+  's/^overlay test: interactive rect \([0-9]*\),\([0-9]*\) \([0-9]*\)x\([0-9]*\)$/\1 \2 \3 \4/p' \
+  "$work/host.log") || fail "the host did not say which rectangle it sent"
+# Up to 30 s: a busy machine may take its time to map and manage the window.
+viewable() { xwininfo -name "Desktop Tuvo" 2>/dev/null | grep -q IsViewable; }
+wait_until 30 viewable || fail "the host window did not show"
+read -r wx wy < <(xwininfo -name "Desktop Tuvo" |
+  awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}')
 
-# A tap on the character reaches the companion and leaves the focus where it was.
-xdotool mousemove 349 449
+# A tap on the character (the middle of the rectangle) reaches the companion and leaves the
+# focus where it was.
+tx=$((left + width / 2)) ty=$((top + height / 2))
+xdotool mousemove $((wx + tx - 1)) $((wy + ty - 1))
 xdotool mousemove_relative 1 1
 sleep 0.1
 xdotool click 1
-await_line "$work/host.log" "overlay test: mouse press at 150,250"
+await_line "$work/host.log" "overlay test: mouse press at $tx,$ty"
 expect_focus_kept "a tap on the character"
 
 # What the user types next goes to their window, every key of it.

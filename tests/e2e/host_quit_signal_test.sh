@@ -30,24 +30,20 @@ export QT_QPA_PLATFORM=xcb
 
 # Bits of SIGHUP (1), SIGINT (2) and SIGTERM (15) in /proc/<pid>/status.
 quit_signals_mask=$(((1 << 0) | (1 << 1) | (1 << 14)))
+# The host is ready once it catches the three signals and the engine runs (its window shows:
+# before, a signal ends the start-up at once).
+ready() {
+  local caught
+  caught=$(awk '/^SigCgt:/ {print $2}' "/proc/$1/status" 2>/dev/null || true)
+  [[ -n $caught ]] && (((0x$caught & quit_signals_mask) == quit_signals_mask)) &&
+    xwininfo -name "Desktop Tuvo" 2>/dev/null | grep -q IsViewable
+}
 
 for signal in TERM INT HUP; do
   # A background job of a script starts with SIGINT ignored; a terminal's Ctrl-C does not.
   env --default-signal=INT,HUP "$host" 2>"$work/host.log" &
   host_pid=$!
-  # The host is ready once it catches the three signals and the engine runs (its window shows:
-  # before, a signal ends the start-up at once).
-  ready=0
-  for i in $(seq 1 400); do
-    caught=$(awk '/^SigCgt:/ {print $2}' "/proc/$host_pid/status" 2>/dev/null || true)
-    if [[ -n $caught ]] && (((0x$caught & quit_signals_mask) == quit_signals_mask)) &&
-      xwininfo -name "Desktop Tuvo" 2>/dev/null | grep -q IsViewable; then
-      ready=1
-      break
-    fi
-    sleep 0.05
-  done
-  ((ready)) || fail "Desktop_Tuvo did not start catching the quit signals"
+  wait_until 60 ready "$host_pid" || fail "Desktop_Tuvo did not start catching the quit signals"
   kill -s "$signal" "$host_pid"
   status=0
   wait "$host_pid" || status=$?

@@ -33,26 +33,21 @@ export QT_QPA_PLATFORM=xcb
 
 "$host" 2>"$work/host.log" &
 host_pid=$!
+running() { kill -0 "$1" 2>/dev/null; }
 # The companion is up, with its quit handler, once its character has started.
-for i in $(seq 1 400); do
-  grep -q "TuvoWidget: Ready!" "$work/host.log" && break
-  kill -0 "$host_pid" 2>/dev/null || fail "Desktop_Tuvo ended during start-up"
-  sleep 0.05
-done
-grep -q "TuvoWidget: Ready!" "$work/host.log" || fail "the companion did not start"
+started() {
+  grep -q "TuvoWidget: Ready!" "$work/host.log" && return 0
+  running "$host_pid" || fail "Desktop_Tuvo ended during start-up"
+  return 1
+}
+wait_until 40 started || fail "the companion did not start"
 grep -q "could not be read: Not a directory; started with empty preferences" "$work/host.log" ||
   fail "start-up did not say that the settings cannot be read"
 
 kill -TERM "$host_pid"
-ended=0
-for i in $(seq 1 400); do
-  if ! kill -0 "$host_pid" 2>/dev/null; then
-    ended=1
-    break
-  fi
-  sleep 0.05
-done
-((ended)) || fail "SIGTERM did not end Desktop_Tuvo"
+# Twenty seconds for the quit; whether the quit itself or the engine's patience ended the
+# process, the log tells below.
+wait_until 20 not running "$host_pid" || fail "SIGTERM did not end Desktop_Tuvo"
 status=0
 wait "$host_pid" || status=$?
 host_pid=

@@ -18,6 +18,8 @@ mkdir -m 0700 "$XDG_RUNTIME_DIR"
 unset DBUS_SESSION_BUS_ADDRESS
 export QT_QPA_PLATFORM=xcb
 settings=$XDG_CONFIG_HOME/DesktopTuvo/preferences.conf
+# wait_until and the private desktops.
+source "$session"
 
 pids=()
 cleanup() {
@@ -40,14 +42,10 @@ fail() {
   done
   exit 1
 }
-# Waits up to 20 s for process $1 to end; its exit code goes to $status.
+running() { kill -0 "$1" 2>/dev/null; }
+# Waits up to 40 s for process $1 to end; its exit code goes to $status.
 await_exit() {
-  local i
-  for i in $(seq 1 400); do
-    kill -0 "$1" 2>/dev/null || break
-    sleep 0.05
-  done
-  kill -0 "$1" 2>/dev/null && fail "$2 did not end"
+  wait_until 40 not running "$1" || fail "$2 did not end"
   status=0
   wait "$1" || status=$?
 }
@@ -61,15 +59,15 @@ catches_term() {
   [[ -n $caught ]] && (((0x$caught & (1 << 14)) != 0))
 }
 viewable() { xwininfo -name "Desktop Tuvo" 2>/dev/null | grep -q IsViewable; }
-await_viewable() {
-  local i
-  for i in $(seq 1 400); do
-    viewable && return 0
-    kill -0 "$1" 2>/dev/null || fail "Desktop_Tuvo ended before it showed its window"
-    sleep 0.05
-  done
-  fail "the companion's window did not show"
+# Whether process $1 shows its window; fails the test when it ended instead.
+shows_window() {
+  viewable && return 0
+  running "$1" || fail "Desktop_Tuvo ended before it showed its window"
+  return 1
 }
+await_viewable() { wait_until 40 shows_window "$1" || fail "the companion's window did not show"; }
+# Waits up to 10 s for the companion's window to go.
+await_gone() { wait_until 10 not viewable || fail "$1"; }
 # Starts Desktop_Tuvo in the background, its log in $work/$1.log; its pid goes to $started.
 start_host() {
   local log=$work/$1.log
@@ -104,11 +102,7 @@ numberFile=$work/stalled-display
 Xvfb -displayfd 3 -nolisten tcp 3>"$numberFile" >/dev/null 2>&1 &
 stalled=$!
 pids+=("$stalled")
-for i in $(seq 1 200); do
-  [[ -s $numberFile ]] && break
-  sleep 0.05
-done
-[[ -s $numberFile ]] || fail "the second Xvfb did not start"
+wait_until 10 test -s "$numberFile" || fail "the second Xvfb did not start"
 kill -STOP "$stalled"
 for signal in TERM INT HUP; do
   DISPLAY=":$(tr -d '[:space:]' <"$numberFile")" env --default-signal=INT,HUP \
@@ -117,10 +111,7 @@ for signal in TERM INT HUP; do
   pids+=("$pid")
   # It waits for the X server from early in its start-up on. The signal goes after a while
   # in any case: a host that does not catch it by then is killed by it.
-  for i in $(seq 1 200); do
-    catches_term "$pid" && break
-    sleep 0.05
-  done
+  wait_until 10 catches_term "$pid" || true
   sleep 0.2
   kill -0 "$pid" 2>/dev/null || fail "Desktop_Tuvo ended before the stalled display answered"
   kill -s "$signal" "$pid"
@@ -131,7 +122,6 @@ for signal in TERM INT HUP; do
 done
 kill -CONT "$stalled"
 
-DESKTOP_TRAY=0 source "$session"
 DESKTOP_TRAY=0 desktop_start
 trap cleanup EXIT
 
@@ -164,7 +154,7 @@ viewable || fail "the first companion's window went with the second start"
 # A crash of the first leaves no lock behind.
 kill -KILL "$first"
 wait "$first" 2>/dev/null || true
-for i in $(seq 1 100); do viewable || break; sleep 0.05; done
+await_gone "the killed companion's window stayed"
 start_host third
 third=$started
 await_viewable "$third"
@@ -174,7 +164,7 @@ await_exit "$third" "the third Desktop_Tuvo"
 [[ $status == 0 ]] || fail "the third companion ended with exit code $status"
 
 # Without $XDG_RUNTIME_DIR: a private folder under /tmp, said so, and still one companion.
-for i in $(seq 1 100); do viewable || break; sleep 0.05; done
+await_gone "the third companion's window stayed"
 env -u XDG_RUNTIME_DIR "$host" 2>"$work/no-runtime-1.log" &
 outer=$!
 pids+=("$outer")
@@ -190,18 +180,15 @@ grep -qx "Desktop Tuvo is already running" "$work/no-runtime-2.log" ||
 await_exit "$outer" "the companion without XDG_RUNTIME_DIR"
 
 # --- closing the window without a tray ---
-for i in $(seq 1 100); do viewable || break; sleep 0.05; done
+await_gone "the companion's window without XDG_RUNTIME_DIR stayed"
 rm -f "$settings"
 start_host no-tray
 pid=$started
 await_viewable "$pid"
 # The move is saved as it happens; with that file gone, only the quit can write it again.
 xdotool search --name "^Desktop Tuvo$" windowmove 444 222 >/dev/null
-for i in $(seq 1 100); do
-  grep -q "companion_window_x=double:444" "$settings" 2>/dev/null && break
-  sleep 0.05
-done
-grep -q "companion_window_x=double:444" "$settings" || fail "the move was not saved"
+saved_x_444() { grep -q "companion_window_x=double:444" "$settings" 2>/dev/null; }
+wait_until 10 saved_x_444 || fail "the move was not saved"
 rm "$settings"
 "$probe" close "Desktop Tuvo" || fail "no window to close"
 await_exit "$pid" "Desktop_Tuvo after its window was closed without a tray"
@@ -212,21 +199,20 @@ grep -q "companion_window_x=double:444" "$settings" || fail "the quit did not sa
 desktop_stop
 
 # --- with a tray, closing only hides ---
-source "$session"
 desktop_start
 trap cleanup EXIT
 start_host tray
 pid=$started
 await_viewable "$pid"
 # The icon is in the tray once trayer holds a window of the host's.
-for i in $(seq 1 200); do
+icon_in_tray() {
+  local tray
   tray=$(xdotool search --onlyvisible --class trayer | head -n 1)
-  [[ -n $tray ]] && [[ $(xwininfo -children -id "$tray" | grep -c '^ *0x') -gt 0 ]] && break
-  sleep 0.05
-done
+  [[ -n $tray ]] && [[ $(xwininfo -children -id "$tray" | grep -c '^ *0x') -gt 0 ]]
+}
+wait_until 20 icon_in_tray || fail "the companion's icon did not come into the tray"
 "$probe" close "Desktop Tuvo" || fail "no window to close"
-for i in $(seq 1 100); do viewable || break; sleep 0.05; done
-viewable && fail "closing the window with a tray did not hide it"
+await_gone "closing the window with a tray did not hide it"
 sleep 0.5
 kill -0 "$pid" 2>/dev/null || fail "closing the window with a tray ended the companion"
 grep -q "no tray icon is shown" "$work/tray.log" && fail "with a tray the host said there was none"

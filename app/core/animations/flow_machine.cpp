@@ -2,8 +2,17 @@
 
 #include "engine/core/debug_log.h"
 #include "engine/core/errors.h"
+#include "engine/core/stack_trace.h"
 
 namespace tuvo {
+namespace {
+
+// A failure inside a run: one log line with the error and the stack where it was caught.
+void logFailure(const std::string& what, const std::exception_ptr& error) {
+  engine::debugLog(engine::caughtErrorLine("FlowMachine: ERROR - " + what + ": ", error));
+}
+
+}  // namespace
 
 const StateDef* FlowMachine::find(const std::string& name) const {
   for (const auto& [key, def] : _states) {
@@ -79,23 +88,37 @@ void FlowController::_enterState(const std::string& name) {
   _current = handle;
 
   handle.done.then(
-      [weak, epoch, def, context] {
+      [weak, epoch, def, context, name] {
         const auto flow = weak.lock();
-        if (!flow || flow->_epoch != epoch) return;
-        try {
-          const std::optional<std::string> successor = def.decide ? def.decide(*context) : def.next;
-          if (!successor) {
-            flow->stop();
-          } else {
-            flow->_enterState(*successor);
-          }
-        } catch (...) {
-          // A failing decide function or successor leaves the machine where it is.
-        }
+        if (flow && flow->_epoch == epoch) flow->_advance(name, def, *context);
       },
-      [](std::exception_ptr) {});
+      [weak, epoch, name](std::exception_ptr error) {
+        // The machine stays in the state, the clip goes on as the action left it.
+        const auto flow = weak.lock();
+        if (flow && flow->_epoch == epoch) logFailure("State " + name + " failed", error);
+      });
 
   if (_onState) _onState(name);
+}
+
+void FlowController::_advance(const std::string& name, const StateDef& def, FlowContext& context) {
+  // A failing decide function or successor leaves the machine where it is.
+  std::optional<std::string> successor;
+  try {
+    successor = def.decide ? def.decide(context) : def.next;
+  } catch (...) {
+    logFailure("State " + name + " could not choose the next state", std::current_exception());
+    return;
+  }
+  if (!successor) {
+    stop();
+    return;
+  }
+  try {
+    _enterState(*successor);
+  } catch (...) {
+    logFailure("State " + *successor + " could not be entered", std::current_exception());
+  }
 }
 
 std::string pickWeighted(RandomSource& random, const Weights& weights) {

@@ -83,7 +83,9 @@ class FlowMachine {
 
 // Runs one machine on one sprite controller: enters a state, starts its action, and when the
 // action is done picks and enters the successor. Stopped for good by the first `stop()`; a
-// continuation of a state that was left does nothing (the epoch check).
+// continuation of a state that was left does nothing (the epoch check). An action that fails, a
+// decide function or a successor's start that throws leaves the machine where it is, with one
+// log line "FlowMachine: ERROR - <what>: <error>\n<stack>".
 // A run on a disposed sprite controller enters no state: it stops where it would have
 // entered one (at `run`, or at the next successor after the controller was disposed).
 class FlowController : public std::enable_shared_from_this<FlowController> {
@@ -108,6 +110,9 @@ class FlowController : public std::enable_shared_from_this<FlowController> {
 
   void _start() { _enterState(_machine.initial()); }
   void _enterState(const std::string& name);
+  // The successor step of state `name`, whose action is done: decide, then stop or enter the
+  // successor. A failure is logged and leaves the machine where it is.
+  void _advance(const std::string& name, const StateDef& def, FlowContext& context);
   void _cleanup();
 
   FlowMachine _machine;

@@ -61,27 +61,46 @@ TEST_F(TuvoZizozOverlayChannelTest, ACommandWithNoHostAtAllIsLoggedAndCompletes)
               StartsWith("TuvoZizozOverlayChannel.showInactive failed: MissingPluginException("));
 }
 
-TEST_F(TuvoZizozOverlayChannelTest, MouseButtonIsDownOnlyOnATrueReply) {
+TEST_F(TuvoZizozOverlayChannelTest, MouseButtonIsDownOnlyOnATrueReplyAndAFailureIsLogged) {
+  // `logged`: the start of the one log line, or none.
   const struct {
     const char* name;
     fixtures::FakeOverlayHost::Answer answer;
     bool expected;
+    const char* logged;
   } cases[] = {
-      {"true", [](const MethodCall&, MethodReply& r) { r.success(true); }, true},
-      {"false", [](const MethodCall&, MethodReply& r) { r.success(false); }, false},
-      {"null", [](const MethodCall&, MethodReply& r) { r.success(); }, false},
-      {"a number", [](const MethodCall&, MethodReply& r) { r.success(1); }, false},
-      {"a string", [](const MethodCall&, MethodReply& r) { r.success("true"); }, false},
-      {"an error", [](const MethodCall&, MethodReply& r) { r.error("boom"); }, false},
-      {"not implemented", [](const MethodCall&, MethodReply& r) { r.notImplemented(); }, false},
+      {"true", [](const MethodCall&, MethodReply& r) { r.success(true); }, true, nullptr},
+      {"false", [](const MethodCall&, MethodReply& r) { r.success(false); }, false, nullptr},
+      {"null", [](const MethodCall&, MethodReply& r) { r.success(); }, false, nullptr},
+      {"a number", [](const MethodCall&, MethodReply& r) { r.success(1); }, false,
+       "TuvoZizozOverlayChannel.isMouseButtonDown failed: TypeError: the reply 1 is not a "
+       "boolean\n#0 "},
+      {"a string", [](const MethodCall&, MethodReply& r) { r.success("true"); }, false,
+       "TuvoZizozOverlayChannel.isMouseButtonDown failed: TypeError: the reply "},
+      {"an error", [](const MethodCall&, MethodReply& r) { r.error("boom"); }, false,
+       "TuvoZizozOverlayChannel.isMouseButtonDown failed: PlatformException(boom, null, null, "
+       "null)\n#0 "},
+      {"not implemented", [](const MethodCall&, MethodReply& r) { r.notImplemented(); }, false,
+       "TuvoZizozOverlayChannel.isMouseButtonDown failed: MissingPluginException(No "
+       "implementation found for method isMouseButtonDown on channel tuvo.zizoz/overlay)\n"},
   };
   for (const auto& c : cases) {
+    log.clear();
     answerWith("isMouseButtonDown", c.answer);
     EXPECT_EQ(run(channel.isMouseButtonDown()), c.expected) << c.name;
+    if (c.logged) {
+      ASSERT_EQ(log.lines().size(), 1u) << c.name;
+      EXPECT_THAT(log.lines()[0], StartsWith(c.logged)) << c.name;
+    } else {
+      EXPECT_TRUE(log.lines().empty()) << c.name;
+    }
   }
+  log.clear();
   rt.messenger().setMessageHandler(TuvoZizozOverlayChannel::kChannelName, nullptr);
   EXPECT_FALSE(run(channel.isMouseButtonDown())) << "no host";
-  EXPECT_TRUE(log.lines().empty());
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_THAT(log.lines()[0], StartsWith("TuvoZizozOverlayChannel.isMouseButtonDown failed: "
+                                         "MissingPluginException("));
 }
 
 }  // namespace

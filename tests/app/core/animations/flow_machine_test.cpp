@@ -230,6 +230,82 @@ TEST_F(FlowMachineTest, AMissingInitialStateIsLoggedAndNeverReported) {
   EXPECT_FALSE(controller->isActive());
 }
 
+// Plays "default" and fails its `done` at once.
+class FailingAction : public FlowAction {
+ public:
+  FlowHandle start(const FlowContextRef& context) const override {
+    context->controller->play("default");
+    return {engine::Future<void>::error(std::make_exception_ptr(std::runtime_error("no sheet"))),
+            [] {}};
+  }
+};
+
+struct FailureCase {
+  const char* name;
+  FlowMachine machine;
+  std::vector<std::string> states;
+  // The log line up to the stack trace.
+  std::string logged;
+  // Whether the clip of the state it stopped in goes on.
+  bool playing;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FlowMachineFailureTest : public FlowMachineTest,
+                               public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FlowMachineFailureTest, IsLoggedOnceAndLeavesTheMachineWhereItWas) {
+  engine::DebugLogCapture capture;
+  run(GetParam().machine);
+  rt.pump(2s);
+  EXPECT_EQ(states, GetParam().states);
+  ASSERT_EQ(capture.lines().size(), 1u);
+  EXPECT_EQ(capture.lines()[0].substr(0, GetParam().logged.size() + 4),
+            GetParam().logged + "\n#0 ");
+  EXPECT_EQ(controller->isActive(), GetParam().playing);
+}
+
+const auto kThrows = [](const char* what) {
+  return [what](FlowContext&) -> std::optional<std::string> { throw std::runtime_error(what); };
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    AFailureInAState, FlowMachineFailureTest,
+    ::testing::Values(
+        FailureCase{
+            "ActionFails",
+            FlowMachine("blink",
+                        {{"blink", StateDef{std::make_shared<PlayOneLoop>("blink"), "broken", {}}},
+                         {"broken", StateDef{std::make_shared<FailingAction>(), "blink", {}}}}),
+            {"blink", "broken"},
+            "FlowMachine: ERROR - State broken failed: no sheet",
+            true},
+        FailureCase{"DecideThrows",
+                    FlowMachine("blink", {{"blink", StateDef{std::make_shared<PlayOneLoop>("blink"),
+                                                             "default", kThrows("no choice")}},
+                                          {"default", StateDef{playLoop("default"), {}, {}}}}),
+                    {"blink"},
+                    "FlowMachine: ERROR - State blink could not choose the next state: no choice",
+                    true},
+        FailureCase{
+            "SuccessorStartThrows",
+            FlowMachine("blink",
+                        {{"blink", StateDef{std::make_shared<PlayOneLoop>("blink"), "bad", {}}},
+                         {"bad",
+                          StateDef{std::make_shared<LazyAction>([](FlowContext&) -> FlowActionRef {
+                                     throw std::runtime_error("no action");
+                                   }),
+                                   "default",
+                                   {}}},
+                         {"default", StateDef{playLoop("default"), {}, {}}}}),
+            {"blink"},
+            "FlowMachine: ERROR - State bad could not be entered: no action",
+            false}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
 TEST_F(FlowMachineTest, AHandOverReportsTheNewMachinesFirstStateBeforeTheHandOverState) {
   const FlowMachine idle("default_1", {{"default_1", StateDef{playLoop("default"), {}, {}}}});
   run(FlowMachine(
