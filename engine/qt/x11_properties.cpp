@@ -32,7 +32,8 @@ bool isMapped(Display* dpy, Window w) {
 }
 
 // Asks the window manager to change a managed (mapped) window, as the EWMH prescribes.
-void sendToWindowManager(Display* dpy, Window w, Atom type, long d0, long d1, long d2, long d3) {
+void sendToWindowManager(Display* dpy, Window w, Atom type, long d0, long d1, long d2, long d3,
+                         long d4 = 0) {
   XEvent event{};
   event.xclient.type = ClientMessage;
   event.xclient.window = w;
@@ -42,6 +43,7 @@ void sendToWindowManager(Display* dpy, Window w, Atom type, long d0, long d1, lo
   event.xclient.data.l[1] = d1;
   event.xclient.data.l[2] = d2;
   event.xclient.data.l[3] = d3;
+  event.xclient.data.l[4] = d4;
   XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask,
              &event);
 }
@@ -136,17 +138,8 @@ bool startMove(std::uintptr_t window, int grabX, int grabY) {
   if (!XTranslateCoordinates(dpy, w, root, grabX, grabY, &rootX, &rootY, &child)) return false;
   // The press's implicit grab would keep the window manager from taking the pointer.
   XUngrabPointer(dpy, CurrentTime);
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = w;
-  event.xclient.message_type = moveResize;
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = rootX;
-  event.xclient.data.l[1] = rootY;
-  event.xclient.data.l[2] = kMoveResizeMove;
-  event.xclient.data.l[3] = kLeftButton;
-  event.xclient.data.l[4] = kSourceApplication;
-  XSendEvent(dpy, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  sendToWindowManager(dpy, w, moveResize, rootX, rootY, kMoveResizeMove, kLeftButton,
+                      kSourceApplication);
   XFlush(dpy);
   return true;
 }
