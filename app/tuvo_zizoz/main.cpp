@@ -1,7 +1,5 @@
 #include "app/tuvo_zizoz/main.h"
 
-#include <QEvent>
-#include <QObject>
 #include <QPointer>
 #include <QWidget>
 
@@ -25,26 +23,6 @@ void ensureBindings() {
   }
 }
 
-// Keeps the root view the size of the view it fills.
-class FillParent : public QObject {
- public:
-  FillParent(QWidget* child, QWidget* parent) : QObject(child), _child(child) {
-    parent->installEventFilter(this);
-    child->setGeometry(parent->rect());
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Resize && _child && watched == _child->parentWidget()) {
-      _child->setGeometry(_child->parentWidget()->rect());
-    }
-    return false;
-  }
-
- private:
-  QPointer<QWidget> _child;
-};
-
 }  // namespace
 
 engine::Future<TuvoZizozApp*> tuvoZizozMain(QWidget* view) {
@@ -55,7 +33,7 @@ engine::Future<TuvoZizozApp*> tuvoZizozMain(QWidget* view) {
   co_await initTuvoZizozWindow(state.windowX(), state.windowY());
   if (!target) throw engine::StateError("The engine's view went away while App was starting");
   auto* app = new TuvoZizozApp({state}, target);  // owned by the view
-  new FillParent(app, target);
+  app->setFillsParent(true);
   app->show();
   co_return app;
 }

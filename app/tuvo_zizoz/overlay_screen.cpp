@@ -85,7 +85,7 @@ class OverlayScreen::DragStartDetector : public QObject {
 // Start-up and end
 
 OverlayScreen::OverlayScreen(const Props& props, QWidget* parent)
-    : engine::Component(parent), _props(props), _state(props.state) {
+    : PropsComponent(props, parent), _state(props.state) {
   auto& registry = engine::PluginRegistry::instance();
   _windowService = registry.require<engine::WindowService>(engine::kWindowServiceName);
   _trayService = registry.require<engine::TrayService>(engine::kTrayServiceName);
@@ -143,7 +143,6 @@ OverlayScreen::OverlayScreen(const Props& props, QWidget* parent)
   _dragDetector =
       new DragStartDetector(this, [this](engine::Point pressedAt) { _onDragStart(pressedAt); });
   _tickerScope = new engine::TickerModeScope(this);
-  _tickerScope->setGeometry(toQRect(kCharacterRect));
   resize(static_cast<int>(kTuvoZizozWindowSize), static_cast<int>(kTuvoZizozWindowSize));
   markNeedsBuild();
 }
@@ -174,9 +173,8 @@ OverlayScreen::~OverlayScreen() {
   _layer.clear();
 }
 
-void OverlayScreen::update(const Props& props) {
-  _props = props;
-  _state = props.state;
+void OverlayScreen::didUpdateProps(const Props&) {
+  _state = props().state;
   markNeedsBuild();
 }
 
@@ -199,7 +197,7 @@ engine::Future<void> OverlayScreen::_endOfNextFrame() {
 
 void OverlayScreen::_handOver(const TuvoZizozState& state) {
   _state = state;
-  if (_props.onStateChanged) _props.onStateChanged(state);
+  if (props().onStateChanged) props().onStateChanged(state);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -207,7 +205,7 @@ void OverlayScreen::_handOver(const TuvoZizozState& state) {
 
 void OverlayScreen::build() {
   // While hidden, every per-frame ticker below the layer stands still: no frames at all.
-  _tickerScope->setEnabled(_trayController->visible());
+  _tickerScope->setTickersEnabled(_trayController->visible());
   TuvoZizozCharacterLayer::Props layerProps;
   layerProps.characterType = _state.characterType();
   layerProps.variant = _state.variant();
@@ -217,7 +215,7 @@ void OverlayScreen::build() {
   layerProps.onWalkRequested = [this] { _handleWalkRequested(); };
   layerProps.onPlainPoseEnded = [this] { _onPlainPoseEnded(); };
   TuvoZizozCharacterLayer* layer = _layer.place(_tickerScope, "character_layer", layerProps);
-  layer->setGeometry(_tickerScope->rect());
+  layer->setFillsParent(true);
 
   if (!_dialogue.isShowing()) {
     _slot.clear();
@@ -244,8 +242,13 @@ void OverlayScreen::build() {
   slot.bubble.controller = &_bubbleController;
   slot.bubble.autoAdvanceDelay = kAutoAdvanceDelay;
   SpeechBubbleSlot* placed = _slot.place(this, "dialogue_" + std::to_string(_dialogueNumber), slot);
-  placed->setGeometry(rect());
+  placed->setFillsParent(true);
   placed->raise();
+}
+
+void OverlayScreen::layoutChildren() {
+  engine::Component::layoutChildren();
+  _tickerScope->setGeometry(toQRect(kCharacterRect));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -29,6 +29,12 @@
 
 namespace tuvo {
 
+struct OverlayScreenProps {
+  TuvoZizozState state;
+  // Hands a derived state to the root view, which rebuilds the screen with it.
+  std::function<void(const TuvoZizozState&)> onStateChanged;
+};
+
 // The companion's only screen and the hub of the shell. It fills the 300 × 300 window, shows the
 // character at the bottom and the speech bubble above it, takes the mouse (press, drag, tap on
 // the character), and ties the rest together: it owns the dialogue, the bubble's controller, the
@@ -38,15 +44,8 @@ namespace tuvo {
 //
 // Everything runs on the UI thread; the asynchronous operations interleave at their waits and
 // never touch the screen after it has gone.
-class OverlayScreen : public engine::Component {
+class OverlayScreen : public engine::PropsComponent<OverlayScreenProps> {
  public:
-  struct Props {
-    TuvoZizozState state;
-    // Hands a derived state to the root view, which rebuilds the screen with it.
-    std::function<void(const TuvoZizozState&)> onStateChanged;
-  };
-  using QWidget::update;
-
   // The character's box (140 × 210, bottom centre) and its tap area, the only part of the
   // window that takes clicks; in window pixels.
   static constexpr engine::Rect kCharacterRect{80, 90, 220, 300};
@@ -72,8 +71,6 @@ class OverlayScreen : public engine::Component {
   ~OverlayScreen() override;
   OverlayScreen(const OverlayScreen&) = delete;
   OverlayScreen& operator=(const OverlayScreen&) = delete;
-
-  void update(const Props& props);
 
   // --- Tray menu actions ---
   engine::Future<void> _showWindow();
@@ -154,7 +151,11 @@ class OverlayScreen : public engine::Component {
   double speed = 1.0;
 
  protected:
+  // A new state from the root view replaces the one the screen works with.
+  void didUpdateProps(const Props& old) override;
   void build() override;
+  // The character's ticker switch on the character's box.
+  void layoutChildren() override;
 
  private:
   class DragStartDetector;
@@ -173,7 +174,6 @@ class OverlayScreen : public engine::Component {
   // Ends the process through the engine: the loop, the window and the tray go in order.
   static void _endProcess(int exitCode);
 
-  Props _props;
   TuvoZizozState _state;
   std::shared_ptr<engine::WindowService> _windowService;
   std::shared_ptr<engine::TrayService> _trayService;

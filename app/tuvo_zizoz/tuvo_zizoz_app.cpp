@@ -1,7 +1,6 @@
 #include "app/tuvo_zizoz/tuvo_zizoz_app.h"
 
 #include <QLocale>
-#include <QResizeEvent>
 
 #include "engine/widgets/page_route.h"
 
@@ -14,7 +13,7 @@ Theme TuvoZizozApp::theme() {
 }
 
 TuvoZizozApp::TuvoZizozApp(const Props& props, QWidget* parent)
-    : engine::Component(parent), _props(props), _state(props.state) {
+    : PropsComponent(props, parent), _state(props.state) {
   // The one locale the companion speaks.
   setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
   setAttribute(Qt::WA_TranslucentBackground);
@@ -27,32 +26,26 @@ TuvoZizozApp::~TuvoZizozApp() {
   _screen.clear();
 }
 
-void TuvoZizozApp::update(const Props& props) {
-  _props = props;
-}
+void TuvoZizozApp::didUpdateProps(const Props&) {}
 
 void TuvoZizozApp::_updateState(const TuvoZizozState& newState) {
   _state = newState;
   markNeedsBuild();
 }
 
+// The theme, the route and the screen are transparent layers over the whole root.
 void TuvoZizozApp::build() {
   ThemeScope* scope = _themeScope.place(this, "theme", {theme()});
-  scope->setGeometry(rect());
+  scope->setFillsParent(true);
   if (!_route) {
     _route = new engine::PageRoute(scope);
     _route->setAutoFillBackground(false);
     _route->show();
+    _route->setFillsParent(true);
   }
-  _route->setGeometry(scope->rect());
   OverlayScreen* screen = _screen.place(
       _route, "overlay_screen", {_state, [this](const TuvoZizozState& s) { _updateState(s); }});
-  screen->setGeometry(_route->rect());
-}
-
-void TuvoZizozApp::resizeEvent(QResizeEvent* event) {
-  engine::Component::resizeEvent(event);
-  markNeedsBuild();
+  screen->setFillsParent(true);
 }
 
 }  // namespace tuvo

@@ -15,17 +15,16 @@ class PageRoute;
 
 namespace tuvo {
 
+struct TuvoZizozAppProps {
+  // The state the application starts with.
+  TuvoZizozState state;
+};
+
 // The root view: holds the current companion state and shows the only screen with it, inside
 // an application shell that paints nothing of its own (the window is transparent around the
 // companion) and provides the theme.
-class TuvoZizozApp : public engine::Component {
+class TuvoZizozApp : public engine::PropsComponent<TuvoZizozAppProps> {
  public:
-  struct Props {
-    // The state the application starts with.
-    TuvoZizozState state;
-  };
-  using QWidget::update;
-
   // The shell's theme: the companion's fixed colour scheme with transparent backgrounds.
   static Theme theme();
 
@@ -33,9 +32,6 @@ class TuvoZizozApp : public engine::Component {
   ~TuvoZizozApp() override;
   TuvoZizozApp(const TuvoZizozApp&) = delete;
   TuvoZizozApp& operator=(const TuvoZizozApp&) = delete;
-
-  // A new description keeps the current state: the state lives in the root from its start on.
-  void update(const Props& props);
 
   // Replaces the current state and rebuilds the screen with it. The screen's `onStateChanged`.
   void _updateState(const TuvoZizozState& newState);
@@ -45,11 +41,11 @@ class TuvoZizozApp : public engine::Component {
   OverlayScreen* screen() const { return _screen.get(); }
 
  protected:
+  // A new description keeps the current state: the state lives in the root from its start on.
+  void didUpdateProps(const Props& old) override;
   void build() override;
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
-  Props _props;
   TuvoZizozState _state;
   engine::KeyedChild<ThemeScope> _themeScope;
   // The screen's route, which is also the transparent box around it.

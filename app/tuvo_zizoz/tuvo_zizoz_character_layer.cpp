@@ -1,26 +1,23 @@
 #include "app/tuvo_zizoz/tuvo_zizoz_character_layer.h"
 
-#include <QResizeEvent>
-
 #include "app/widgets/characters/tuvo_widget.h"
 #include "engine/core/event_loop.h"
 
 namespace tuvo {
 
 TuvoZizozCharacterLayer::TuvoZizozCharacterLayer(const Props& props, QWidget* parent)
-    : engine::Component(parent), _props(props), _flowType(_dialogueHelper.initialFlow()) {
+    : PropsComponent(props, parent), _flowType(_dialogueHelper.initialFlow()) {
   markNeedsBuild();
 }
 
 TuvoZizozCharacterLayer::~TuvoZizozCharacterLayer() = default;
 
-void TuvoZizozCharacterLayer::update(const Props& props) {
-  if (props.characterType != _props.characterType) {
+void TuvoZizozCharacterLayer::didUpdateProps(const Props& old) {
+  if (props().characterType != old.characterType) {
     // The build that follows this update shows the new character; no request of its own.
     _flowType = _dialogueHelper.initialFlow();
     _flowRevision = 0;
   }
-  _props = props;
   markNeedsBuild();
 }
 
@@ -68,36 +65,35 @@ void TuvoZizozCharacterLayer::_onFlowState(const std::string& name) {
   // Not from inside the machine's state entry: the screen may change the flow in answer.
   engine::scheduleMicrotask([this, mounted = std::weak_ptr<const int>(_mounted)] {
     if (mounted.expired()) return;
-    if (_props.onPlainPoseEnded) _props.onPlainPoseEnded();
+    if (props().onPlainPoseEnded) props().onPlainPoseEnded();
   });
 }
 
 void TuvoZizozCharacterLayer::build() {
   TuvoCharacterArgs args;
-  args.characterType = _props.characterType;
+  args.characterType = props().characterType;
   args.flowRevision = _flowRevision;
   args.flowType = _flowType;
   args.onFlowState = [this](const std::string& name) { _onFlowState(name); };
-  args.onTap = _props.onTap;
-  args.onWalkRequested = _props.onWalkRequested;
-  args.height = _props.height;
-  args.speed = _props.speed;
-  args.variant = _props.variant;
+  args.onTap = props().onTap;
+  args.onWalkRequested = props().onWalkRequested;
+  args.height = props().height;
+  args.speed = props().speed;
+  args.variant = props().variant;
   // The character is a widget of its own, so its frame changes repaint only its box.
-  QWidget* character = buildTuvoCharacterWidget(_character, this, args);
-  character->setGeometry(_characterGeometry());
+  buildTuvoCharacterWidget(_character, this, args);
+}
+
+void TuvoZizozCharacterLayer::layoutChildren() {
+  engine::Component::layoutChildren();
+  if (QWidget* c = character()) c->setGeometry(_characterGeometry());
 }
 
 QRect TuvoZizozCharacterLayer::_characterGeometry() const {
-  const bool empty = _props.characterType == TuvoCharacterType::empty;
+  const bool empty = props().characterType == TuvoCharacterType::empty;
   const int w = empty ? 0 : static_cast<int>(kTuvoWidgetWidth);
-  const int h = empty ? 0 : static_cast<int>(_props.height);
+  const int h = empty ? 0 : static_cast<int>(props().height);
   return QRect((width() - w) / 2, height() - h, w, h);
-}
-
-void TuvoZizozCharacterLayer::resizeEvent(QResizeEvent* event) {
-  engine::Component::resizeEvent(event);
-  if (QWidget* c = character()) c->setGeometry(_characterGeometry());
 }
 
 }  // namespace tuvo

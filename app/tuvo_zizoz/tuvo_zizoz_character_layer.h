@@ -13,6 +13,20 @@
 
 namespace tuvo {
 
+struct TuvoZizozCharacterLayerProps {
+  TuvoCharacterType characterType = TuvoCharacterType::mirul;
+  CharacterVariant variant = CharacterVariant::defaultt;
+  // Height of the character's box; its width is the character's fixed 140.
+  double height = 210;
+  // A tap on the character's tap area.
+  std::function<void()> onTap;
+  double speed = 1.0;
+  // An idle picker drew the walk branch.
+  std::function<void()> onWalkRequested;
+  // The flow machine moved on from a rest state.
+  std::function<void()> onPlainPoseEnded;
+};
+
 // Hosts the chosen character inside the overlay window and holds the behaviour it shows: a flow
 // type and a revision counter (raised to ask the character for a fresh machine of the same
 // behaviour). The overlay screen turns its requests (rest pose, walk, happy reaction, wake-up,
@@ -20,33 +34,13 @@ namespace tuvo {
 //
 // It also tells the screen when the character's flow machine steps out of a rest state: the
 // natural moment at which a pending change of rest pose can be made without a visible cut.
-class TuvoZizozCharacterLayer : public engine::Component {
+class TuvoZizozCharacterLayer : public engine::PropsComponent<TuvoZizozCharacterLayerProps> {
  public:
-  struct Props {
-    TuvoCharacterType characterType = TuvoCharacterType::mirul;
-    CharacterVariant variant = CharacterVariant::defaultt;
-    // Height of the character's box; its width is the character's fixed 140.
-    double height = 210;
-    // A tap on the character's tap area.
-    std::function<void()> onTap;
-    double speed = 1.0;
-    // An idle picker drew the walk branch.
-    std::function<void()> onWalkRequested;
-    // The flow machine moved on from a rest state.
-    std::function<void()> onPlainPoseEnded;
-  };
-  using QWidget::update;
-
   // Starts with the flow that fits the time of day.
   TuvoZizozCharacterLayer(const Props& props, QWidget* parent);
   ~TuvoZizozCharacterLayer() override;
   TuvoZizozCharacterLayer(const TuvoZizozCharacterLayer&) = delete;
   TuvoZizozCharacterLayer& operator=(const TuvoZizozCharacterLayer&) = delete;
-
-  // A new description from the screen's build. Another character starts over with the flow for
-  // the time of day; a costume change alone changes nothing here (the character below is
-  // replaced by its key).
-  void update(const Props& props);
 
   // The rest pose `flow`, from its first state. A sleeping character asked for anything but sleep
   // wakes up first.
@@ -68,17 +62,21 @@ class TuvoZizozCharacterLayer : public engine::Component {
   // once the machine's entry is over.
   void _onFlowState(const std::string& name);
 
-  const Props& props() const { return _props; }
   TuvoFlowType flowType() const { return _flowType; }
   int flowRevision() const { return _flowRevision; }
   const std::optional<std::string>& lastStateName() const { return _lastStateName; }
   // The character below the layer (an empty box for the empty character); none before the
   // first build.
-  QWidget* character() const { return _character.widget(); }
+  QWidget* character() const { return _character.get(); }
 
  protected:
+  // A new description from the screen's build. Another character starts over with the flow for
+  // the time of day; a costume change alone changes nothing here (the character below is
+  // replaced by its key).
+  void didUpdateProps(const Props& old) override;
   void build() override;
-  void resizeEvent(QResizeEvent* event) override;
+  // The character at the bottom centre.
+  void layoutChildren() override;
 
  private:
   // The character's box: its fixed width and the layer's height, at the bottom centre.
@@ -87,7 +85,6 @@ class TuvoZizozCharacterLayer : public engine::Component {
   // Sets the fields and asks for one rebuild.
   void _setFlow(TuvoFlowType flow, int revision, bool clearLastState);
 
-  Props _props;
   // Gives the initial flow.
   TuvoZizozDialogueHelper _dialogueHelper;
   TuvoFlowType _flowType;

@@ -1,5 +1,6 @@
 #include "engine/widgets/component.h"
 
+#include <QEvent>
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -86,12 +87,56 @@ void Component::performBuild() {
   _dirty = false;
   ++_buildCount;
   build();
+  performLayout();
 }
 
-void Component::fillWithChildren() {
+// A hidden widget hears of a new size only once it is shown, yet what it holds must be in place
+// before (a grab() paints it, a test measures it): the subtree of a hidden child component is
+// laid out with its parent.
+void Component::performLayout() {
+  layoutChildren();
   for (QObject* child : children()) {
-    if (auto* widget = qobject_cast<QWidget*>(child)) widget->setGeometry(rect());
+    auto* component = dynamic_cast<Component*>(child);
+    if (component && !component->isVisible()) component->performLayout();
   }
+}
+
+void Component::setFillsParent(bool fills) {
+  if (fills == _fillsParent) return;
+  _fillsParent = fills;
+  QWidget* parent = parentWidget();
+  if (!parent) return;
+  // A parent that is no component lays nothing out: the component follows its resizes itself.
+  if (!dynamic_cast<Component*>(parent)) {
+    if (fills) {
+      parent->installEventFilter(this);
+    } else {
+      parent->removeEventFilter(this);
+    }
+  }
+  if (fills) fillParent();
+}
+
+void Component::fillParent() {
+  setGeometry(parentWidget()->rect());
+  if (!isVisible()) performLayout();
+}
+
+void Component::layoutChildren() {
+  for (QObject* child : children()) {
+    auto* component = dynamic_cast<Component*>(child);
+    if (component && component->_fillsParent) component->setGeometry(rect());
+  }
+}
+
+void Component::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  performLayout();
+}
+
+bool Component::eventFilter(QObject* watched, QEvent* event) {
+  if (_fillsParent && event->type() == QEvent::Resize && watched == parentWidget()) fillParent();
+  return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace engine

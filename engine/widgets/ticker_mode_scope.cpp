@@ -1,7 +1,5 @@
 #include "engine/widgets/ticker_mode_scope.h"
 
-#include <QResizeEvent>
-
 namespace engine {
 
 TickerModeScope::TickerModeScope(QWidget* parent) : Component(parent) {
@@ -19,12 +17,6 @@ TickerModeScope::~TickerModeScope() {
 TickerMode* TickerModeScope::of(const QWidget* widget) {
   auto* scope = findAncestor<TickerModeScope>(widget);
   return scope ? scope->_mode.get() : nullptr;
-}
-
-// A switch is a transparent layer: its children fill it.
-void TickerModeScope::resizeEvent(QResizeEvent* event) {
-  fillWithChildren();
-  Component::resizeEvent(event);
 }
 
 std::unique_ptr<Ticker> ComponentTickerProvider::createTicker(Ticker::Callback onTick) {

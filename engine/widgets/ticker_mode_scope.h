@@ -8,21 +8,21 @@
 namespace engine {
 
 // A ticker switch over a subtree: while it (or a switch above it) is off, every ticker that
-// a component below it created is muted, so that part of the tree produces no frames.
+// a component below it created is muted, so that part of the tree produces no frames. It
+// switches tickers only: the subtree still takes input (that is QWidget::setEnabled's, which
+// leaves the tickers alone).
 class TickerModeScope : public Component {
  public:
   explicit TickerModeScope(QWidget* parent = nullptr);
   ~TickerModeScope() override;
 
-  void setEnabled(bool enabled) { _mode->setEnabled(enabled); }
-  bool enabled() const { return _mode->enabled(); }
+  void setTickersEnabled(bool enabled) { _mode->setEnabled(enabled); }
+  // Off while this switch or one above it is off.
+  bool tickersEnabled() const { return _mode->enabled(); }
   TickerMode& mode() { return *_mode; }
 
   // The switch nearest above `widget`, or none.
   static TickerMode* of(const QWidget* widget);
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   std::unique_ptr<TickerMode> _mode;

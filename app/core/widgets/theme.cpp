@@ -1,7 +1,5 @@
 #include "app/core/widgets/theme.h"
 
-#include <QResizeEvent>
-
 namespace tuvo {
 
 ColorScheme ColorScheme::standard() {
@@ -25,15 +23,12 @@ const Theme& Theme::of(const QWidget* widget) {
   return scope ? scope->theme() : standard;
 }
 
-ThemeScope::ThemeScope(const Props& props, QWidget* parent)
-    : engine::Component(parent), _props(props) {
+ThemeScope::ThemeScope(const Props& props, QWidget* parent) : PropsComponent(props, parent) {
   markNeedsBuild();
 }
 
-void ThemeScope::update(const Props& props) {
-  if (props.theme == _props.theme) return;
-  _props = props;
-  markNeedsBuild();
+void ThemeScope::didUpdateProps(const Props& old) {
+  if (props().theme != old.theme) markNeedsBuild();
 }
 
 // The views below read the theme when they paint or build: repaint them all.
@@ -42,11 +37,6 @@ void ThemeScope::build() {
     if (auto* component = dynamic_cast<engine::Component*>(child)) component->markNeedsBuild();
   }
   QWidget::update();
-}
-
-void ThemeScope::resizeEvent(QResizeEvent* event) {
-  fillWithChildren();
-  engine::Component::resizeEvent(event);
 }
 
 }  // namespace tuvo

@@ -39,26 +39,22 @@ struct Theme {
   friend bool operator==(const Theme&, const Theme&) = default;
 };
 
-// Provides a theme to the subtree below it. A transparent layer: its children fill it.
-class ThemeScope : public engine::Component {
+struct ThemeScopeProps {
+  Theme theme;
+};
+
+// Provides a theme to the subtree below it. A transparent layer: whoever puts a child in it
+// marks the child to fill it.
+class ThemeScope : public engine::PropsComponent<ThemeScopeProps> {
  public:
-  struct Props {
-    Theme theme;
-  };
-  using QWidget::update;
-
   ThemeScope(const Props& props, QWidget* parent);
-  // A new theme repaints the subtree that reads it.
-  void update(const Props& props);
 
-  const Theme& theme() const { return _props.theme; }
+  const Theme& theme() const { return props().theme; }
 
  protected:
   void build() override;
-  void resizeEvent(QResizeEvent* event) override;
-
- private:
-  Props _props;
+  // A new theme repaints the subtree that reads it.
+  void didUpdateProps(const Props& old) override;
 };
 
 }  // namespace tuvo

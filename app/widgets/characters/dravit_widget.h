@@ -17,15 +17,13 @@ namespace tuvo {
 // the sheets share one frame layout. It is plain data, also used by the sprite generator.
 class DravitWidget : public TuvoCharacterComponent {
  public:
+  // The costume picks the sheet when the component is made; `setProps` takes the rest.
   struct Props : TuvoCharacterProps {
     CharacterVariant variant = CharacterVariant::defaultt;  // the costume
   };
-  using QWidget::update;
 
   DravitWidget(const Props& props, QWidget* parent);
   ~DravitWidget() override;
-  // A new machine only for a new flow type or revision; the costume is fixed per component.
-  void update(const Props& props);
 
   static const ClipTableRef& clips();
 

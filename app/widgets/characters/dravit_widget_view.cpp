@@ -11,10 +11,6 @@ DravitWidget::DravitWidget(const Props& props, QWidget* parent)
 
 DravitWidget::~DravitWidget() = default;
 
-void DravitWidget::update(const Props& props) {
-  updateCharacter(props, specForVariant(props.variant));
-}
-
 FlowMachine DravitWidget::_makeFlowFor(TuvoFlowType flowType,
                                        const std::function<void()>& onWalkRequested) {
   return makeCharacterFlow<DravitWidget>(flowType, onWalkRequested);

@@ -19,15 +19,13 @@ namespace tuvo {
 // generator.
 class FennuWidget : public TuvoCharacterComponent {
  public:
+  // The costume picks the sheet when the component is made; `setProps` takes the rest.
   struct Props : TuvoCharacterProps {
     CharacterVariant variant = CharacterVariant::defaultt;  // the costume
   };
-  using QWidget::update;
 
   FennuWidget(const Props& props, QWidget* parent);
   ~FennuWidget() override;
-  // A new machine only for a new flow type or revision; the costume is fixed per component.
-  void update(const Props& props);
 
   static const ClipTableRef& clips();
 

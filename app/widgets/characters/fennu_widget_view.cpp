@@ -12,10 +12,6 @@ FennuWidget::FennuWidget(const Props& props, QWidget* parent)
 
 FennuWidget::~FennuWidget() = default;
 
-void FennuWidget::update(const Props& props) {
-  updateCharacter(props, specForVariant(props.variant));
-}
-
 // Fennu walks left and runs as Dravit does.
 FlowMachine FennuWidget::_makeFlowFor(TuvoFlowType flowType,
                                       const std::function<void()>& onWalkRequested) {

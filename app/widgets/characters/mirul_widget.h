@@ -19,12 +19,9 @@ class MirulWidget : public TuvoCharacterComponent {
  public:
   // Mirul takes no costume: its sheet is the same whatever the variant.
   struct Props : TuvoCharacterProps {};
-  using QWidget::update;
 
   MirulWidget(const Props& props, QWidget* parent);
   ~MirulWidget() override;
-  // A new machine only for a new flow type or revision.
-  void update(const Props& props);
 
   static const ClipTableRef& clips();
   static const TuvoSpec& spec();

@@ -10,10 +10,6 @@ MirulWidget::MirulWidget(const Props& props, QWidget* parent)
 
 MirulWidget::~MirulWidget() = default;
 
-void MirulWidget::update(const Props& props) {
-  updateCharacter(props, spec());
-}
-
 FlowMachine MirulWidget::_makeFlowFor(TuvoFlowType flowType,
                                       const std::function<void()>& onWalkRequested) {
   return makeCharacterFlow<MirulWidget>(flowType, onWalkRequested);

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QPointer>
 #include <QWidget>
-#include <functional>
 #include <string>
 
 #include "app/models/tuvo_character.h"
 #include "app/widgets/characters/tuvo_character_component.h"
 #include "app/widgets/characters/tuvo_flows.h"
+#include "engine/widgets/keyed_child.h"
 
 namespace tuvo {
 
@@ -23,35 +22,12 @@ struct TuvoCharacterArgs : TuvoCharacterProps {
 // costume's text form (for example "mirul_CharacterVariant.defaultt"); empty for `empty`.
 std::string tuvoCharacterKey(TuvoCharacterType characterType, CharacterVariant variant);
 
-// Where the character layer keeps the character it shows, under its key. A new key (another
-// character or costume) makes a new character and then disposes the old one, with its view,
-// sprite controller and running flow; so a new costume on the same sheet takes that sheet
-// over without loading it again. The same key hands the new arguments to the living
-// character.
-class TuvoCharacterSlot {
- public:
-  TuvoCharacterSlot() = default;
-  TuvoCharacterSlot(const TuvoCharacterSlot&) = delete;
-  TuvoCharacterSlot& operator=(const TuvoCharacterSlot&) = delete;
-  ~TuvoCharacterSlot() { clear(); }
-
-  // The character component or the empty box, or null before the first build.
-  QWidget* widget() const { return _widget; }
-  const std::string& key() const { return _key; }
-  // Disposes what the slot holds.
-  void clear();
-
- private:
-  friend QWidget* buildTuvoCharacterWidget(TuvoCharacterSlot& slot, QWidget* parent,
-                                           const TuvoCharacterArgs& args);
-  template <typename W>
-  W* _place(QWidget* parent, const std::string& key, const typename W::Props& props);
-  QWidget* _placeEmpty(QWidget* parent);
-
-  QPointer<QWidget> _widget;
-  std::string _key;
-  bool _empty = false;
-};
+// Where the character layer keeps the character it shows (the character component, or the
+// empty box), under its key. A new key (another character or costume) makes a new character
+// and then disposes the old one, with its view, sprite controller and running flow; so a new
+// costume on the same sheet takes that sheet over without loading it again. The same key
+// hands the new arguments to the living character.
+using TuvoCharacterSlot = engine::KeyedChild<QWidget>;
 
 // Places the character `args` ask for in `slot`, as a child of `parent`, and returns it:
 // a DravitWidget, FennuWidget or MirulWidget under its key, or for `empty` an empty box of

@@ -21,12 +21,11 @@ constexpr double kTapAreaHeightShare = 0.7;
 TuvoCharacterComponent::TuvoCharacterComponent(const TuvoCharacterProps& props, TuvoSpec spec,
                                                std::string displayName, FlowFactory makeFlowFor,
                                                QWidget* parent)
-    : engine::Component(parent),
-      _props(props),
+    : PropsComponent(props, parent),
       _spec(std::move(spec)),
       _displayName(std::move(displayName)),
       _makeFlowFor(makeFlowFor) {
-  resize(tuvoBoxSize(_props.height));
+  resize(tuvoBoxSize(props.height));
   _rebuildMachine();
   // The view comes with the component, not with its first build: a view of a sheet that is
   // already held takes it at once, so a new costume on the sheet of the character it replaces
@@ -42,20 +41,18 @@ TuvoCharacterComponent::~TuvoCharacterComponent() {
 }
 
 // Compared against what the machine was built for, not against the previous description.
-void TuvoCharacterComponent::updateCharacter(const TuvoCharacterProps& props, TuvoSpec spec) {
-  _props = props;
-  _spec = std::move(spec);
-  if (_cachedType != _props.flowType || _cachedRevision != _props.flowRevision) {
+void TuvoCharacterComponent::didUpdateProps(const TuvoCharacterProps&) {
+  if (_cachedType != props().flowType || _cachedRevision != props().flowRevision) {
     _rebuildMachine();
   }
   markNeedsBuild();
 }
 
 void TuvoCharacterComponent::_rebuildMachine() {
-  _cachedType = _props.flowType;
-  _cachedRevision = _props.flowRevision;
+  _cachedType = props().flowType;
+  _cachedRevision = props().flowRevision;
   _machine =
-      std::make_shared<const FlowMachine>(_makeFlowFor(_props.flowType, _props.onWalkRequested));
+      std::make_shared<const FlowMachine>(_makeFlowFor(props().flowType, props().onWalkRequested));
 }
 
 QRectF TuvoCharacterComponent::tapAreaRect(double height) {
@@ -67,31 +64,30 @@ void TuvoCharacterComponent::_buildView() {
   TuvoWidget::Props view;
   view.spec = _spec;
   view.displayName = _displayName;
-  view.height = _props.height;
-  view.speed = _props.speed;
+  view.height = props().height;
+  view.speed = props().speed;
   view.flowMachine = _machine;
   // The newest callback is the one called.
   view.onFlowState = [this](const std::string& name) {
-    if (_props.onFlowState) _props.onFlowState(name);
+    if (props().onFlowState) props().onFlowState(name);
   };
   if (!_view) {
     _view = new TuvoWidget(view, this);
     _view->show();
   } else {
-    _view->update(view);
+    _view->setProps(view);
   }
-  _view->move(0, 0);
 }
 
 void TuvoCharacterComponent::build() {
-  resize(tuvoBoxSize(_props.height));
+  resize(tuvoBoxSize(props().height));
 
   _buildView();
 
   if (!_tapArea) {
     _tapArea = new QWidget(this);
     _tapGesture = new engine::TapGesture(_tapArea, [this] {  // owned by the tap area
-      if (_props.onTap) _props.onTap();
+      if (props().onTap) props().onTap();
     });
     _tapArea->show();
   }
@@ -100,7 +96,13 @@ void TuvoCharacterComponent::build() {
   // widget covers every pixel a point of it lands on (the pointer goes to the pixel nearest
   // to it), and the gesture takes only the points of the rectangle itself.
   _tapArea->raise();
-  const QRectF area = tapAreaRect(_props.height).intersected(QRectF(QPointF(0, 0), size()));
+}
+
+void TuvoCharacterComponent::layoutChildren() {
+  engine::Component::layoutChildren();
+  if (_view) _view->move(0, 0);
+  if (!_tapArea) return;
+  const QRectF area = tapAreaRect(props().height).intersected(QRectF(QPointF(0, 0), size()));
   const QPoint first(tuvoPixels(area.left()), tuvoPixels(area.top()));
   const QPoint last(static_cast<int>(std::ceil(area.right() - 0.5)),
                     static_cast<int>(std::ceil(area.bottom() - 0.5)));

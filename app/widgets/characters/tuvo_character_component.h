@@ -40,13 +40,16 @@ struct TuvoCharacterProps {
 // above and beside the character fall through.
 //
 // The machine is built when the component is made and again only when the flow type or the
-// flow revision changes; any other update hands the very same machine on, so the running
-// flow goes on untouched.
-class TuvoCharacterComponent : public engine::Component {
+// flow revision changes; any other new description hands the very same machine on, so the
+// running flow goes on untouched.
+//
+// Each character's own description adds the costume, which picks the sheet once, when the
+// component is made: the costume is part of the key the character is held under, so another
+// costume is another component. `setProps` takes what every character shares.
+class TuvoCharacterComponent : public engine::PropsComponent<TuvoCharacterProps> {
  public:
   ~TuvoCharacterComponent() override;
 
-  const TuvoCharacterProps& characterProps() const { return _props; }
   const TuvoSpec& spec() const { return _spec; }
   const std::string& displayName() const { return _displayName; }
   // The machine handed to the view, and what it was built for.
@@ -67,15 +70,16 @@ class TuvoCharacterComponent : public engine::Component {
 
   TuvoCharacterComponent(const TuvoCharacterProps& props, TuvoSpec spec, std::string displayName,
                          FlowFactory makeFlowFor, QWidget* parent);
-  void updateCharacter(const TuvoCharacterProps& props, TuvoSpec spec);
+  void didUpdateProps(const TuvoCharacterProps& old) override;
   void build() override;
+  // The view at the top left of the box (it sizes itself to the box), the tap area on its part.
+  void layoutChildren() override;
 
  private:
   void _rebuildMachine();
   // Makes the character view, or hands it the newest description.
   void _buildView();
 
-  TuvoCharacterProps _props;
   TuvoSpec _spec;
   std::string _displayName;
   FlowFactory _makeFlowFor;

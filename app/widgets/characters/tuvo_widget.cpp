@@ -138,11 +138,10 @@ QSize tuvoBoxSize(double height) {
 }
 
 TuvoWidget::TuvoWidget(const Props& props, QWidget* parent)
-    : engine::Component(parent),
+    : PropsComponent(props, parent),
       engine::AppLifecycleObserver(
-          [this](engine::AppLifecycleState state) { didChangeAppLifecycleState(state); }),
-      _props(props) {
-  resize(tuvoBoxSize(_props.height));
+          [this](engine::AppLifecycleState state) { didChangeAppLifecycleState(state); }) {
+  resize(tuvoBoxSize(props.height));
   markNeedsBuild();
   _initInternal().ignore();
 }
@@ -172,15 +171,12 @@ TuvoWidget::~TuvoWidget() {
   _indicator = nullptr;
 }
 
-void TuvoWidget::update(const Props& props) {
-  const bool relayout = props.height != _props.height || props.displayName != _props.displayName;
-  const std::shared_ptr<const FlowMachine> oldMachine = _props.flowMachine;
-  _props = props;
-  if (relayout) markNeedsBuild();
+void TuvoWidget::didUpdateProps(const Props& old) {
+  if (props().height != old.height || props().displayName != old.displayName) markNeedsBuild();
   // While loading there is nothing to restart: the start takes the newest machine.
   if (!_controller) return;
-  if (_props.flowMachine != oldMachine) {
-    _flowMachine = _props.flowMachine;
+  if (props().flowMachine != old.flowMachine) {
+    _flowMachine = props().flowMachine;
     _startPlayback();
   }
 }
@@ -193,7 +189,7 @@ engine::Future<void> TuvoWidget::_initInternal() {
   // Copied before the load: after it, the view may be gone and is only touched once
   // `alive` says it is still there.
   const std::weak_ptr<int> alive = _alive;
-  const TuvoSpec spec = _props.spec;
+  const TuvoSpec spec = props().spec;
 
   // Another view holds the sheet already: start at once, without a loading frame.
   std::exception_ptr failure;
@@ -232,8 +228,8 @@ engine::Future<void> TuvoWidget::_initInternal() {
 void TuvoWidget::_start(std::shared_ptr<SpriteController> controller) {
   _controller = std::move(controller);
   _frameListener = _controller->addListener([this] { _showFrame(); });
-  _controller->setSpeed(_props.speed);
-  _flowMachine = _props.flowMachine;
+  _controller->setSpeed(props().speed);
+  _flowMachine = props().flowMachine;
   _startPlayback();
   _loading = false;
   _error = nullptr;
@@ -288,7 +284,7 @@ void TuvoWidget::handleSwitch(const FlowMachine& machine) {
 void TuvoWidget::_runFlow(const FlowMachine& machine) {
   const int generation = ++_runGeneration;
   std::shared_ptr<FlowController> flow =
-      machine.run(_controller, _onState(), _onSwitch(), _props.speed);
+      machine.run(_controller, _onState(), _onSwitch(), props().speed);
   if (generation == _runGeneration) _flowController = std::move(flow);
 }
 
@@ -306,7 +302,7 @@ void TuvoWidget::_updatePauseState() {
 }
 
 void TuvoWidget::_reportFlowState(const std::string& name) {
-  if (_props.onFlowState) _props.onFlowState(name);
+  if (props().onFlowState) props().onFlowState(name);
 }
 
 FlowMachine::OnState TuvoWidget::_onState() {
@@ -361,8 +357,7 @@ void TuvoWidget::_subscribeToRoute() {
 
 void TuvoWidget::build() {
   _subscribeToRoute();
-  resize(tuvoBoxSize(_props.height));
-  const QRect box = rect();
+  resize(tuvoBoxSize(props().height));
 
   if (_loading) {
     delete _painter;
@@ -373,9 +368,6 @@ void TuvoWidget::build() {
       _indicator = new ProgressIndicator(this, this);
       _indicator->show();
     }
-    QRect spinner(0, 0, kIndicatorSize, kIndicatorSize);
-    spinner.moveCenter(box.center());
-    _indicator->setGeometry(spinner);
     return;
   }
   delete _indicator;
@@ -388,7 +380,8 @@ void TuvoWidget::build() {
       _painter = new TuvoPainter(this);
       _painter->show();
     }
-    _painter->setGeometry(box);
+    // In its box before it gets a frame: it measures what a frame changes in the box.
+    layoutChildren();
     _showFrame();
     return;
   }
@@ -405,11 +398,22 @@ void TuvoWidget::build() {
     label->show();
     _failure = label;
   }
-  label->setText(QString::fromStdString("Failed to load " + _props.displayName));
+  label->setText(QString::fromStdString("Failed to load " + props().displayName));
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, Theme::of(this).colorScheme.error);
   label->setPalette(palette);
-  label->setGeometry(box);
+}
+
+void TuvoWidget::layoutChildren() {
+  engine::Component::layoutChildren();
+  const QRect box = rect();
+  if (_indicator) {
+    QRect spinner(0, 0, kIndicatorSize, kIndicatorSize);
+    spinner.moveCenter(box.center());
+    _indicator->setGeometry(spinner);
+  }
+  if (_painter) _painter->setGeometry(box);
+  if (_failure) _failure->setGeometry(box);
 }
 
 // The frame the controller shows, or sheet frame 0 while it plays nothing.

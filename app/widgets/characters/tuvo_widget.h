@@ -30,6 +30,17 @@ int tuvoPixels(double logical);
 // The box of a character `height` tall: kTuvoWidgetWidth wide, on whole pixels.
 QSize tuvoBoxSize(double height);
 
+struct TuvoWidgetProps {
+  TuvoSpec spec;            // the costume's sheet; a new sheet needs a new view
+  std::string displayName;  // "Dravit", "Mirul" or "Fennu": for the failure text
+  double height = 210.0;    // the box is kTuvoWidgetWidth wide and this high
+  double speed = 1.0;       // for the controller and the flow machine; fixed for the view
+  // Run from its initial state; a different object restarts the flow with it.
+  std::shared_ptr<const FlowMachine> flowMachine;
+  // Hears the name of every state the running machine enters.
+  std::function<void(const std::string&)> onFlowState;
+};
+
 // Shows one character: takes (or loads) a sprite controller on the character's sheet, runs
 // the character's flow machine on it, reports every state the machine enters, pauses the
 // animation while the application is in the background, and paints the current sheet frame
@@ -39,31 +50,16 @@ QSize tuvoBoxSize(double height);
 // "Failed to load <displayName>" in the theme's error colour until the view is replaced.
 // The view is the ticker provider of its controller: its tickers follow the ticker switch
 // that encloses it.
-class TuvoWidget : public engine::Component,
+class TuvoWidget : public engine::PropsComponent<TuvoWidgetProps>,
                    public engine::TickerProvider,
                    public engine::AppLifecycleObserver,
                    public RouteAware {
  public:
-  struct Props {
-    TuvoSpec spec;            // the costume's sheet; a new sheet needs a new view
-    std::string displayName;  // "Dravit", "Mirul" or "Fennu": for the failure text
-    double height = 210.0;    // the box is kTuvoWidgetWidth wide and this high
-    double speed = 1.0;       // for the controller and the flow machine; fixed for the view
-    // Run from its initial state; a different object restarts the flow with it.
-    std::shared_ptr<const FlowMachine> flowMachine;
-    // Hears the name of every state the running machine enters.
-    std::function<void(const std::string&)> onFlowState;
-  };
-  using QWidget::update;
-
   TuvoWidget(const Props& props, QWidget* parent);
   // Stops the flow and disposes the controller, which gives the sheet reference back.
   ~TuvoWidget() override;
   TuvoWidget(const TuvoWidget&) = delete;
   TuvoWidget& operator=(const TuvoWidget&) = delete;
-
-  // A new description. Only a new flow machine needs action: it restarts playback.
-  void update(const Props& props);
 
   // engine::TickerProvider
   std::unique_ptr<engine::Ticker> createTicker(engine::Ticker::Callback onTick) override;
@@ -71,7 +67,6 @@ class TuvoWidget : public engine::Component,
   void didPush() override;
   void didChangeAppLifecycleState(engine::AppLifecycleState state);
 
-  const Props& props() const { return _props; }
   bool loading() const { return _loading; }
   // The failure of the load (or of the start), or null.
   std::exception_ptr error() const { return _error; }
@@ -94,6 +89,10 @@ class TuvoWidget : public engine::Component,
 
  protected:
   void build() override;
+  // A new description. Only a new flow machine needs action: it restarts playback.
+  void didUpdateProps(const Props& old) override;
+  // The spinner centred, the frame or the failure text over the whole box.
+  void layoutChildren() override;
 
  private:
   class TuvoPainter;
@@ -113,7 +112,6 @@ class TuvoWidget : public engine::Component,
   void _showFrame();
   void _subscribeToRoute();
 
-  Props _props;
   std::shared_ptr<SpriteController> _controller;
   std::shared_ptr<FlowController> _flowController;
   bool _loading = true;

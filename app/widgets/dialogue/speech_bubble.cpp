@@ -187,38 +187,42 @@ QSize BubbleSizer::layoutSize(double maxWidthLimit, double maxHeightLimit) const
 
 // ---- SpeechBubble ----
 
-SpeechBubble::SpeechBubble(const Props& props, QWidget* parent)
-    : engine::Component(parent), _props(props) {
+SpeechBubble::SpeechBubble(const Props& props, QWidget* parent) : PropsComponent(props, parent) {
   new engine::TapGesture(this, [this] { _handleTap(); });  // owned by this widget
   // Screen readers hear the whole line at once, as it will read when typed out.
-  setAccessibleName(_props.text);
-  _attachTo(_props.controller);
+  setAccessibleName(props.text);
+  _attachTo(props.controller);
   _startTypewriter();
   markNeedsBuild();
 }
 
 SpeechBubble::~SpeechBubble() {
-  _detachFromController();
+  _detachFrom(props().controller);
   _typingTimer.cancel();
   _autoAdvanceTimer.cancel();
   _followAim(nullptr);
 }
 
-void SpeechBubble::update(const Props& props) {
-  const bool controllerChanged = props.controller != _props.controller;
-  const bool textChanged = props.text != _props.text;
-  if (controllerChanged) _detachFromController();
-  _props = props;
-  if (controllerChanged) _attachTo(_props.controller);
-  if (textChanged) {
-    setAccessibleName(_props.text);
+void SpeechBubble::didUpdateProps(const Props& old) {
+  if (props().controller != old.controller) {
+    _detachFrom(old.controller);
+    _attachTo(props().controller);
+  }
+  if (props().text != old.text) {
+    setAccessibleName(props().text);
     _startTypewriter();
   }
   markNeedsBuild();
 }
 
 QSize SpeechBubble::layout(double maxWidthLimit, double maxHeightLimit) {
-  return measureBubble(_props.text, _props.maxWidth, maxWidthLimit, maxHeightLimit, &_textWidth);
+  const double wrappedAt = _textWidth;
+  const QSize box =
+      measureBubble(props().text, props().maxWidth, maxWidthLimit, maxHeightLimit, &_textWidth);
+  // A slot lays the bubble out again when it is resized, without a build: new line breaks
+  // repaint here.
+  if (_textWidth != wrappedAt) QWidget::update();
+  return box;
 }
 
 void SpeechBubble::placeBox(const QRect& box) {
@@ -245,14 +249,14 @@ QRegion SpeechBubble::hitRegion(QSize boxSize, const std::optional<SpeakerAnchor
 }
 
 QString SpeechBubble::shownText() const {
-  return _props.text.left(_boundaries[static_cast<std::size_t>(_revealed)]);
+  return props().text.left(_boundaries[static_cast<std::size_t>(_revealed)]);
 }
 
 void SpeechBubble::build() {
   _followAim(SpeechBubbleSlot::aimOf(this));
   // On its own the bubble sizes itself; in a slot the slot places it.
   if (!_aim) {
-    const QSize box = layout(_props.maxWidth, QWIDGETSIZE_MAX);
+    const QSize box = layout(props().maxWidth, QWIDGETSIZE_MAX);
     resize(box + QSize(2 * kOverflow, 2 * kOverflow));
   }
   _updateMask();
@@ -272,8 +276,8 @@ void SpeechBubble::paintEvent(QPaintEvent*) {
   paintInkBubble(painter, inkBubblePath(body, tail), Style::fill());
 
   // The paragraph is laid out again only for another text or wrap width, never for typing.
-  if (!_words || !_words->isFor(_props.text, _textWidth)) {
-    _words = std::make_unique<BubbleText>(_props.text, _textWidth);
+  if (!_words || !_words->isFor(props().text, _textWidth)) {
+    _words = std::make_unique<BubbleText>(props().text, _textWidth);
   }
   painter.setClipRect(QRectF(QPointF(0, 0), QSizeF(box.size())));
   _words->draw(painter, QPointF(Style::kPaddingX, Style::kPaddingY), shownText().size());
@@ -317,9 +321,9 @@ void SpeechBubble::_attachTo(SpeechBubbleController* controller) {
   _controllerLifetime = controller->_lifetime;
 }
 
-void SpeechBubble::_detachFromController() {
+void SpeechBubble::_detachFrom(SpeechBubbleController* controller) {
   // A controller that is already gone has nothing to forget.
-  if (_props.controller && !_controllerLifetime.expired()) _props.controller->_detach(this);
+  if (controller && !_controllerLifetime.expired()) controller->_detach(this);
   _controllerLifetime.reset();
 }
 
@@ -328,14 +332,14 @@ void SpeechBubble::_startTypewriter() {
   _autoAdvanceTimer.cancel();
 
   _boundaries.assign(1, 0);
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, _props.text);
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, props().text);
   for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary()) {
     _boundaries.push_back(static_cast<int>(at));
   }
   _revealed = 0;
   markNeedsBuild();
 
-  _typingTimer = engine::Timer::periodic(_props.typingInterval, [this] { _onTypingTick(); });
+  _typingTimer = engine::Timer::periodic(props().typingInterval, [this] { _onTypingTick(); });
 }
 
 void SpeechBubble::_onTypingTick() {
@@ -350,10 +354,10 @@ void SpeechBubble::_onTypingTick() {
 
 void SpeechBubble::_scheduleAutoAdvance() {
   _autoAdvanceTimer.cancel();
-  _autoAdvanceTimer = engine::Timer::oneShot(_props.autoAdvanceDelay, [this] {
+  _autoAdvanceTimer = engine::Timer::oneShot(props().autoAdvanceDelay, [this] {
     if (!isComplete()) return;
     // The callback may remove this bubble: nothing of it is touched afterwards.
-    const std::function<void()> onComplete = _props.onComplete;
+    const std::function<void()> onComplete = props().onComplete;
     if (onComplete) onComplete();
   });
 }
@@ -368,7 +372,7 @@ void SpeechBubble::_fastForward() {
 void SpeechBubble::_handleTap() {
   if (isComplete()) {
     _autoAdvanceTimer.cancel();
-    const std::function<void()> onComplete = _props.onComplete;
+    const std::function<void()> onComplete = props().onComplete;
     if (onComplete) onComplete();
   } else {
     _fastForward();

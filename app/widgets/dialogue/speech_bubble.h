@@ -79,30 +79,26 @@ struct BubbleSizer {
   QSize layoutSize(double maxWidthLimit, double maxHeightLimit) const;
 };
 
+struct SpeechBubbleProps {
+  // The line, already resolved for display; plain text, never markup.
+  QString text;
+  std::function<void()> onComplete;
+  engine::Duration typingInterval = std::chrono::milliseconds(12);
+  // Largest width of the bubble, padding included.
+  double maxWidth = 0;
+  SpeechBubbleController* controller = nullptr;
+  engine::Duration autoAdvanceDelay = std::chrono::seconds(4);
+};
+
 // One line of dialogue in an ink bubble, typed out one grapheme cluster at a time. A tap while
 // typing shows the whole line; a tap on a complete line, or the wait after it, calls
 // `onComplete`. The words not yet typed are laid out but not drawn, so the bubble has its final
 // size and line breaks from the first tick. Inside a `SpeechBubbleSlot` it is placed and aimed by
 // the slot; on its own it sizes itself and draws no tail.
-class SpeechBubble : public engine::Component {
+class SpeechBubble : public engine::PropsComponent<SpeechBubbleProps> {
  public:
-  struct Props {
-    // The line, already resolved for display; plain text, never markup.
-    QString text;
-    std::function<void()> onComplete;
-    engine::Duration typingInterval = std::chrono::milliseconds(12);
-    // Largest width of the bubble, padding included.
-    double maxWidth = 0;
-    SpeechBubbleController* controller = nullptr;
-    engine::Duration autoAdvanceDelay = std::chrono::seconds(4);
-  };
-  using QWidget::update;
-
   explicit SpeechBubble(const Props& props, QWidget* parent = nullptr);
   ~SpeechBubble() override;
-
-  void update(const Props& props);
-  const Props& props() const { return _props; }
 
   // How far the widget reaches beyond the bubble's box on every side: room for the tail, which
   // points out of the box.
@@ -128,6 +124,8 @@ class SpeechBubble : public engine::Component {
 
  protected:
   void build() override;
+  // Another controller takes the bubble over; another text starts the typing over.
+  void didUpdateProps(const Props& old) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
@@ -135,7 +133,7 @@ class SpeechBubble : public engine::Component {
   friend class SpeechBubbleController;
 
   void _attachTo(SpeechBubbleController* controller);
-  void _detachFromController();
+  void _detachFrom(SpeechBubbleController* controller);
   void _startTypewriter();
   void _onTypingTick();
   void _scheduleAutoAdvance();
@@ -144,7 +142,6 @@ class SpeechBubble : public engine::Component {
   void _followAim(SpeechBubbleAim* aim);
   void _updateMask();
 
-  Props _props;
   std::weak_ptr<const int> _controllerLifetime;
   // Code-unit offsets of the cluster boundaries of the text, 0 first and its length last.
   std::vector<int> _boundaries{0};

@@ -6,8 +6,7 @@
 namespace tuvo {
 
 SpeechBubbleSlot::SpeechBubbleSlot(const Props& props, QWidget* parent)
-    : engine::Component(parent),
-      _props(props),
+    : PropsComponent(props, parent),
       _run(props.sizers),
       _aim(std::make_unique<SpeechBubbleAim>(std::nullopt)) {
   markNeedsBuild();
@@ -18,9 +17,8 @@ SpeechBubbleSlot::~SpeechBubbleSlot() {
   _bubble.clear();
 }
 
-void SpeechBubbleSlot::update(const Props& props) {
-  _props = props;
-  if (!_props.sizers.empty()) _run = _props.sizers;
+void SpeechBubbleSlot::didUpdateProps(const Props&) {
+  if (!props().sizers.empty()) _run = props().sizers;
   markNeedsBuild();
 }
 
@@ -30,17 +28,16 @@ SpeechBubbleAim* SpeechBubbleSlot::aimOf(const QWidget* widget) {
 }
 
 void SpeechBubbleSlot::build() {
-  SpeechBubble* bubble = _bubble.place(this, "bubble", _props.bubble);
-  _layout(*bubble);
+  _bubble.place(this, "bubble", props().bubble);
 }
 
-void SpeechBubbleSlot::resizeEvent(QResizeEvent* event) {
-  engine::Component::resizeEvent(event);
-  markNeedsBuild();
+void SpeechBubbleSlot::layoutChildren() {
+  engine::Component::layoutChildren();
+  if (SpeechBubble* bubble = _bubble.get()) _layout(*bubble);
 }
 
 void SpeechBubbleSlot::_layout(SpeechBubble& bubble) {
-  const double available = width() - _props.leftInset - _props.rightInset;
+  const double available = width() - props().leftInset - props().rightInset;
   const double widthLimit = std::max(0.0, available);
   const double heightLimit = height();
 
@@ -54,13 +51,13 @@ void SpeechBubbleSlot::_layout(SpeechBubble& bubble) {
   // Whole pixels: the top rounds up the gap above the head, the left to the nearest pixel. A
   // fractional top inset goes to the next pixel row below it, so that no row of the bubble is
   // above the inset.
-  const double minTop = std::max(kMinTop, std::ceil(_props.topInset));
-  const double top = std::max(std::floor(_props.anchor.headTop - kHeadGap - tallest), minTop);
-  const double left = std::round(_props.leftInset + (available - box.width()) / 2);
+  const double minTop = std::max(kMinTop, std::ceil(props().topInset));
+  const double top = std::max(std::floor(props().anchor.headTop - kHeadGap - tallest), minTop);
+  const double left = std::round(props().leftInset + (available - box.width()) / 2);
   const QPoint offset(static_cast<int>(left), static_cast<int>(top));
   bubble.placeBox(QRect(offset, box));
 
-  const SpeakerAnchor aim{_props.anchor.headTop - top, _props.anchor.mouth - QPointF(offset)};
+  const SpeakerAnchor aim{props().anchor.headTop - top, props().anchor.mouth - QPointF(offset)};
   // Only the bubble takes the pointer; elsewhere presses fall through to what lies below.
   const QRegion region = SpeechBubble::hitRegion(box, aim);
   if (region.isEmpty()) {

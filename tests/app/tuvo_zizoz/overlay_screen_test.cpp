@@ -573,7 +573,7 @@ TEST_F(OverlayScreenTest, HidingDuringAWalkEndsTheWalkFirstAndMutesTheCharacter)
   EXPECT_TRUE(std::none_of(hide, calls.end(),
                            [](const std::string& c) { return c.starts_with("setPosition"); }));
   EXPECT_EQ(tray->menu.front().label, "Show Desktop Tuvo");
-  EXPECT_FALSE(screen().tickerScope().enabled());
+  EXPECT_FALSE(screen().tickerScope().tickersEnabled());
   EXPECT_EQ(storedDouble(TuvoZizozBootstrap::kWindowXKey), window->position.x);
   EXPECT_FALSE(screen()._canWalk());
 
@@ -584,7 +584,7 @@ TEST_F(OverlayScreenTest, HidingDuringAWalkEndsTheWalkFirstAndMutesTheCharacter)
   EXPECT_EQ(host.methods().back(), "showInactive");
   EXPECT_EQ(tray->menu.front().label, "Hide Desktop Tuvo");
   rt.pump(20ms);
-  EXPECT_TRUE(screen().tickerScope().enabled());
+  EXPECT_TRUE(screen().tickerScope().tickersEnabled());
   window->simulateCloseRequest();
   rt.pump(10ms);
   EXPECT_FALSE(window->visible);

@@ -183,10 +183,10 @@ TEST_F(TuvoZizozCharacterLayerTest, WakeFromSleepOnACharacterThatIsNotAsleepDoes
 TEST_F(TuvoZizozCharacterLayerTest, AnotherCharacterStartsOverWithTheFlowForTheTimeOfDay) {
   layer->startWalking(false, true);
   rt.clock().setLocalNow(at(21));
-  layer->update(props(TuvoCharacterType::mirul, CharacterVariant::dravitRovan));
+  layer->setProps(props(TuvoCharacterType::mirul, CharacterVariant::dravitRovan));
   EXPECT_EQ(layer->flowType(), TuvoFlowType::running) << "a costume alone changes nothing";
   EXPECT_EQ(layer->flowRevision(), 1);
-  layer->update(props(TuvoCharacterType::fennu));
+  layer->setProps(props(TuvoCharacterType::fennu));
   EXPECT_EQ(layer->flowType(), TuvoFlowType::sleepyYawn);
   EXPECT_EQ(layer->flowRevision(), 0);
 }

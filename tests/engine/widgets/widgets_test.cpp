@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPointer>
 #include <string>
 #include <vector>
 
@@ -18,37 +19,38 @@ namespace {
 
 std::vector<std::string> gBuilds;
 
-// A leaf that records its builds and how it came to be.
-class Leaf : public Component {
- public:
-  struct Props {
-    std::string name;
-    int value = 0;
-  };
-  using QWidget::update;
+struct LeafProps {
+  std::string name;
+  int value = 0;
+};
 
-  Leaf(const Props& props, QWidget* parent) : Component(parent), _props(props) {
+// A leaf that records its builds and how it came to be.
+class Leaf : public PropsComponent<LeafProps> {
+ public:
+  Leaf(const Props& props, QWidget* parent)
+      : PropsComponent(props, parent), leavesWhenMade(living) {
     ++constructed;
+    ++living;
     markNeedsBuild();
   }
-  ~Leaf() override { ++destroyed; }
-  void update(const Props& props) {
-    ++updated;
-    if (props.value == _props.value) return;
-    _props = props;
-    markNeedsBuild();
+  ~Leaf() override {
+    ++destroyed;
+    --living;
   }
-  const Props& props() const { return _props; }
 
   static inline int constructed = 0;
   static inline int destroyed = 0;
   static inline int updated = 0;
+  static inline int living = 0;
+  // How many other leaves there were when this one was made.
+  const int leavesWhenMade;
 
  protected:
-  void build() override { gBuilds.push_back(_props.name); }
-
- private:
-  Props _props;
+  void didUpdateProps(const Props& old) override {
+    ++updated;
+    if (props().value != old.value) markNeedsBuild();
+  }
+  void build() override { gBuilds.push_back(props().name); }
 };
 
 // A parent whose build places one keyed leaf.
@@ -70,7 +72,7 @@ class WidgetsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     gBuilds.clear();
-    Leaf::constructed = Leaf::destroyed = Leaf::updated = 0;
+    Leaf::constructed = Leaf::destroyed = Leaf::updated = Leaf::living = 0;
   }
   test::FakeRuntime rt;
 };
@@ -116,6 +118,23 @@ TEST_F(WidgetsTest, AKeyedChildIsUpdatedUnderTheSameKeyAndReplacedUnderAnother) 
   EXPECT_EQ(Leaf::constructed, 2);
   EXPECT_EQ(parent.child.get()->props().name, "leaf-b");
   EXPECT_EQ(parent.child.get()->parentWidget(), &parent);
+  // The old leaf went only after the new one was made: what it held could be taken over.
+  EXPECT_EQ(parent.child.get()->leavesWhenMade, 1);
+  EXPECT_EQ(Leaf::living, 1);
+}
+
+TEST_F(WidgetsTest, AKeyedChildOfAnotherKindUnderTheSameKeyIsReplaced) {
+  QWidget parent;
+  KeyedChild<QWidget> child;
+  QWidget* box = child.placeWith("same", [&] { return new QWidget(&parent); });
+  EXPECT_EQ(child.placeWith("same", [&] { return new QWidget(&parent); }), box);
+
+  QPointer<QWidget> boxAlive = box;
+  Leaf* leaf = child.place<Leaf>(&parent, "same", {"leaf", 1});
+  EXPECT_TRUE(boxAlive.isNull());
+  EXPECT_EQ(child.get(), leaf);
+  EXPECT_EQ(child.place<Leaf>(&parent, "same", {"leaf", 2}), leaf);
+  EXPECT_EQ(leaf->props().value, 2);
 }
 
 TEST_F(WidgetsTest, AComponentDestroyedWhileDirtyIsNotBuilt) {
@@ -140,12 +159,12 @@ TEST_F(WidgetsTest, TickersOfAComponentFollowTheNearestEnclosingSwitch) {
   const int before = ticks;
   EXPECT_GT(before, 0);
 
-  outer.setEnabled(false);
-  EXPECT_FALSE(inner->enabled());
+  outer.setTickersEnabled(false);
+  EXPECT_FALSE(inner->tickersEnabled());
   EXPECT_EQ(rt.pump(1s), 0u);
   EXPECT_EQ(ticks, before);
 
-  outer.setEnabled(true);
+  outer.setTickersEnabled(true);
   rt.pump(50ms);
   EXPECT_GT(ticks, before);
 
@@ -251,6 +270,72 @@ TEST_F(WidgetsTest, PointerListenerSeesPressesOfTheSubtreeWithoutTakingThem) {
   listener.cancel();
   listener.cancel();
   EXPECT_EQ(seen, (std::vector<std::string>{"down", "up", "down", "cancel"}));
+}
+
+TEST_F(WidgetsTest, ATickerSwitchMutesTickersNotInputAndTheInputSwitchLeavesTickersAlone) {
+  TickerModeScope scope;
+  auto* holder = new QWidget(&scope);
+  ComponentTickerProvider provider(holder);
+  int ticks = 0;
+  auto ticker = provider.createTicker([&](Duration) { ++ticks; });
+  ticker->start();
+
+  // Tickers off: the subtree stands still, yet it still takes input.
+  scope.setTickersEnabled(false);
+  EXPECT_EQ(rt.pump(1s), 0u);
+  EXPECT_EQ(ticks, 0);
+  EXPECT_TRUE(scope.isEnabled());
+  EXPECT_TRUE(holder->isEnabled());
+  scope.setTickersEnabled(true);
+
+  // Input off through the widget the switch also is: the tickers go on.
+  QWidget& widget = scope;
+  widget.setEnabled(false);
+  EXPECT_FALSE(holder->isEnabled());
+  EXPECT_TRUE(scope.tickersEnabled());
+  EXPECT_GT(rt.pump(1s), 0u);
+  EXPECT_GT(ticks, 0);
+}
+
+// Keeps one child on its top left quarter; the child holds a component that fills it.
+class Quarters : public Component {
+ public:
+  explicit Quarters(QWidget* parent = nullptr) : Component(parent) {
+    corner = new Component(this);
+    filler = new Component(corner);
+    filler->setFillsParent(true);
+  }
+  Component* corner;
+  Component* filler;
+
+ protected:
+  void layoutChildren() override {
+    Component::layoutChildren();
+    corner->setGeometry(0, 0, width() / 2, height() / 2);
+  }
+};
+
+TEST_F(WidgetsTest, ChildrenAreLaidOutAfterEveryBuildAndOnEveryResizeWithoutWaitingForAFrame) {
+  // A hidden tree hears of no resize until it is shown: its build lays the whole subtree out.
+  Quarters hidden;
+  hidden.resize(100, 60);
+  hidden.markNeedsBuild();
+  Component::flushBuilds();
+  EXPECT_EQ(hidden.corner->geometry(), QRect(0, 0, 50, 30));
+  EXPECT_EQ(hidden.filler->geometry(), QRect(0, 0, 50, 30));
+
+  // On screen, in a parent that is no component: it follows the parent's resizes at once, and
+  // so do its children and theirs.
+  QWidget view;
+  view.resize(200, 200);
+  view.show();
+  auto* shown = new Quarters(&view);
+  shown->setFillsParent(true);
+  shown->show();
+  EXPECT_EQ(shown->filler->geometry(), QRect(0, 0, 100, 100));
+  view.resize(80, 40);
+  EXPECT_EQ(shown->geometry(), QRect(0, 0, 80, 40));
+  EXPECT_EQ(shown->filler->geometry(), QRect(0, 0, 40, 20));
 }
 
 }  // namespace

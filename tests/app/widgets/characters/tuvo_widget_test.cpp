@@ -202,7 +202,7 @@ TEST_F(TuvoWidgetTest, TheFailureTextTakesTheErrorColourOfTheThemeAboveIt) {
 
   // A new theme reaches the text with the next frame.
   theme.colorScheme.error = QColor::fromRgba(0xFF654321);
-  scope->update({theme});
+  scope->setProps({theme});
   settle();
   EXPECT_EQ(label->palette().color(QPalette::WindowText).rgba(), 0xFF654321u);
 }
@@ -245,7 +245,7 @@ TEST_F(TuvoWidgetTest, ANewMachineWhilePausedStopsTheOldFlowAndStartsOnResume) {
   engine::AppLifecycle::instance().setState(engine::AppLifecycleState::paused);
   log.clear();
 
-  view->update(props(loopMachine("other", "b")));
+  view->setProps(props(loopMachine("other", "b")));
   EXPECT_EQ(log.lines(),
             std::vector<std::string>{"TuvoWidget: Route not active; deferring playback."});
   EXPECT_FALSE(view->flowController());
@@ -259,7 +259,7 @@ TEST_F(TuvoWidgetTest, ANewMachineWhilePausedStopsTheOldFlowAndStartsOnResume) {
 
   // The same machine again: the running flow is left alone.
   const auto running = view->flowController();
-  view->update(view->props());
+  view->setProps(view->props());
   EXPECT_EQ(view->flowController(), running);
 }
 
@@ -329,7 +329,7 @@ TEST_F(TuvoWidgetTest, AHandOverFromTheFirstStateKeepsTheNewRunNotTheStoppedOne)
   ASSERT_TRUE(view->flowController());
   EXPECT_EQ(view->flowController()->machine().initial(), "second");
   // The kept run is the one that can be stopped: a new machine stops the loop.
-  view->update(props(loopMachine("third", "a")));
+  view->setProps(props(loopMachine("third", "a")));
   EXPECT_EQ(states.back(), "third");
   EXPECT_EQ(view->controller()->animator().currentClip(), "a");
 }
@@ -371,10 +371,10 @@ TEST_F(TuvoWidgetTest, TheAnimationStandsStillWhileTheEnclosingTickerSwitchIsOff
   auto* scope = new engine::TickerModeScope(&window);
   TuvoWidget* view = readyView(loopMachine("play", "a"), scope);
   const int repaints = view->frameRepaints();
-  scope->setEnabled(false);
+  scope->setTickersEnabled(false);
   EXPECT_EQ(rt.pump(2s), 0u);
   EXPECT_EQ(view->frameRepaints(), repaints);
-  scope->setEnabled(true);
+  scope->setTickersEnabled(true);
   rt.pump(1s);
   EXPECT_GT(view->frameRepaints(), repaints);
 }

@@ -63,7 +63,7 @@ class SpeechBubbleSlotTest : public ::testing::Test {
     return slot;
   }
   void rebuild(SpeechBubbleSlot* slot, const SpeechBubbleSlot::Props& p) {
-    slot->update(p);
+    slot->setProps(p);
     rt.pumpFrame();
   }
   // The bubble's box in slot coordinates.

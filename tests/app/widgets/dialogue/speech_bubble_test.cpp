@@ -307,14 +307,14 @@ TEST_F(SpeechBubbleTest, ANewTextRestartsTypingAndCancelsThePendingWait) {
   rt.elapse(2s);
   ASSERT_TRUE(bubble->isComplete());
 
-  bubble->update(props("Second line."));
+  bubble->setProps(props("Second line."));
   EXPECT_EQ(bubble->revealed(), 0);
   rt.elapse(2500ms);  // past the first line's wait
   EXPECT_EQ(completions, 0);
   EXPECT_TRUE(bubble->isComplete());
 
   // The same text again changes nothing: typing and timers stay as they are.
-  bubble->update(props("Second line."));
+  bubble->setProps(props("Second line."));
   EXPECT_TRUE(bubble->isComplete());
   rt.elapse(4s);
   EXPECT_EQ(completions, 1);
@@ -350,7 +350,7 @@ TEST_F(SpeechBubbleTest, TheControllerTapsOnlyTheBubbleAttachedLast) {
   // Moving the bubble to another controller detaches it from the old one.
   SpeechBubble::Props moved = props("Two.");
   moved.controller = &idle;
-  second->update(moved);
+  second->setProps(moved);
   controller.tap();
   EXPECT_EQ(completions, 1);
   idle.tap();
