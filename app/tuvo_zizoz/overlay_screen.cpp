@@ -149,7 +149,7 @@ OverlayScreen::OverlayScreen(const Props& props, QWidget* parent)
 }
 
 OverlayScreen::~OverlayScreen() {
-  _mounted.reset();
+  _lifetime.end();
   // 1. The tray's events, then the window's.
   _trayService->removeListener(_trayListener);
   _windowService->removeListener(_windowListener);
@@ -182,10 +182,9 @@ void OverlayScreen::update(const Props& props) {
 
 void OverlayScreen::_afterNextFrame(std::function<void()> callback) {
   auto& scheduler = engine::FrameScheduler::current();
-  scheduler.addPostFrameCallback(
-      [mounted = std::weak_ptr<const int>(_mounted), callback = std::move(callback)](auto) {
-        if (!mounted.expired()) callback();
-      });
+  scheduler.addPostFrameCallback([alive = _lifetime.token(), callback = std::move(callback)](auto) {
+    if (alive.alive()) callback();
+  });
   scheduler.scheduleFrame();
 }
 
@@ -388,10 +387,8 @@ void OverlayScreen::_onWalkEnd() {
 // Window
 
 engine::Future<void> OverlayScreen::_initClickThrough() {
-  const std::weak_ptr<const int> mounted = _mounted;
-  co_await TuvoZizozOverlayChannel::instance().enableClickThrough();
-  // The screen may have gone while the host turned click-through on.
-  if (mounted.expired()) co_return;
+  // The screen may go while the host turns click-through on: then no rectangle follows.
+  co_await _lifetime.guard(TuvoZizozOverlayChannel::instance().enableClickThrough());
   co_await _reportInteractiveRegion();
 }
 
@@ -407,9 +404,8 @@ void OverlayScreen::_scheduleEdgeCheck() {
 
 engine::Future<void> OverlayScreen::_keepOnScreen() {
   if (_sliding) co_return;
-  const std::weak_ptr<const int> mounted = _mounted;
-  const bool buttonDown = co_await TuvoZizozOverlayChannel::instance().isMouseButtonDown();
-  if (mounted.expired()) co_return;
+  const bool buttonDown =
+      co_await _lifetime.guard(TuvoZizozOverlayChannel::instance().isMouseButtonDown());
   if (buttonDown) {
     // Wait for the user to let go, 200 ms at a time.
     _scheduleEdgeCheck();
@@ -421,18 +417,15 @@ engine::Future<void> OverlayScreen::_keepOnScreen() {
   _sliding = true;
   TuvoZizozOverhang result;
   try {
-    result = co_await slideTuvoZizozOnScreen(kCharacterRect);
+    result = co_await _lifetime.guard(slideTuvoZizozOnScreen(kCharacterRect));
     // A character over no screen at all cannot slide back: the window goes where a start would
     // put it.
-    if (!mounted.expired()) co_await keepTuvoZizozWindowOnScreen();
+    co_await _lifetime.guard(keepTuvoZizozWindowOnScreen());
   } catch (...) {
-    if (!mounted.expired()) {
-      _sliding = false;
-      if (_pointerListener->isDown()) _pointerListener->cancel();
-    }
+    _sliding = false;
+    if (_pointerListener->isDown()) _pointerListener->cancel();
     throw;
   }
-  if (mounted.expired()) co_return;
   if (result != overhang) {
     overhang = result;
     markNeedsBuild();
@@ -446,12 +439,13 @@ engine::Future<void> OverlayScreen::_keepOnScreen() {
 }
 
 engine::Future<TuvoZizozState> OverlayScreen::_stateWithWindowPosition(TuvoZizozState state) {
-  const std::weak_ptr<const int> mounted = _mounted;
+  // Not a guarded wait: the save goes on without the screen, with the state it started with.
+  const engine::Lifetime::Token alive = _lifetime.token();
   const engine::Point p = co_await tuvoZizozWindowPosition();
   const std::vector<engine::Rect> screens = co_await tuvoZizozScreens();
   // A character chosen while the position was on its way is kept: the screen's newest state
   // wins over the one the save started with.
-  const TuvoZizozState& base = mounted.expired() ? state : _state;
+  const TuvoZizozState& base = alive.alive() ? _state : state;
   // A window whose centre is on no screen is lost, not placed: its position is not kept (the
   // keep-on-screen check brings the window back, and a start there would rescue it anyway).
   if (!tuvoZizozCentreOnScreen(p, screens)) co_return base;
@@ -459,9 +453,9 @@ engine::Future<TuvoZizozState> OverlayScreen::_stateWithWindowPosition(TuvoZizoz
 }
 
 engine::Future<void> OverlayScreen::_persistCurrentState() {
-  const std::weak_ptr<const int> mounted = _mounted;
+  const engine::Lifetime::Token alive = _lifetime.token();
   const TuvoZizozState s = co_await _stateWithWindowPosition(_state);
-  if (!mounted.expired()) _handOver(s);
+  if (alive.alive()) _handOver(s);
   co_await TuvoZizozBootstrap::persist(s);
 }
 
@@ -495,43 +489,33 @@ void OverlayScreen::_onTrayEvent(const engine::TrayEvent& event) {
 // Hide, show, character change, quit
 
 engine::Future<void> OverlayScreen::_hideWindow() {
-  const std::weak_ptr<const int> mounted = _mounted;
   // A walk ends with its own edge check, return to idle and save.
   _walkController->stop();
-  co_await setTuvoZizozWindowVisible(false);
-  if (mounted.expired()) co_return;
-  co_await _trayController->setVisible(false);
-  if (mounted.expired()) co_return;
+  co_await _lifetime.guard(setTuvoZizozWindowVisible(false));
+  co_await _lifetime.guard(_trayController->setVisible(false));
   // The ticker switch follows the menu's visibility.
   markNeedsBuild();
   co_await _persistCurrentState();
 }
 
 engine::Future<void> OverlayScreen::_showWindow() {
-  const std::weak_ptr<const int> mounted = _mounted;
-  co_await keepTuvoZizozWindowOnScreen();
-  if (mounted.expired()) co_return;
-  co_await setTuvoZizozWindowVisible(true);
-  if (mounted.expired()) co_return;
-  co_await _trayController->setVisible(true);
-  if (mounted.expired()) co_return;
+  co_await _lifetime.guard(keepTuvoZizozWindowOnScreen());
+  co_await _lifetime.guard(setTuvoZizozWindowVisible(true));
+  co_await _lifetime.guard(_trayController->setVisible(true));
   markNeedsBuild();
 }
 
 engine::Future<void> OverlayScreen::_selectCharacter(TuvoCharacterType type) {
   if (type == _state.characterType()) co_return;
-  const std::weak_ptr<const int> mounted = _mounted;
   _dialogue.end();
   const TuvoZizozState s =
       _state.copyWith({.characterType = type, .variant = CharacterVariant::defaultt});
   _handOver(s);
-  co_await TuvoZizozBootstrap::persist(s);
-  if (mounted.expired()) co_return;
+  co_await _lifetime.guard(TuvoZizozBootstrap::persist(s));
   // The layer takes the new character's initial flow when the root's rebuild reaches it. The
   // rest pose comes after that, so that a night wake outlives the change.
   if (layer() && layer()->props().characterType != type) {
-    co_await _endOfNextFrame();
-    if (mounted.expired()) co_return;
+    co_await _lifetime.guard(_endOfNextFrame());
   }
   if (TuvoZizozCharacterLayer* l = layer()) l->resetFlow(_restPose());
   static_cast<void>(_trayController->setDebugGreetings({}));
@@ -565,11 +549,10 @@ engine::Future<void> OverlayScreen::_quit() {
 }
 
 engine::Future<void> OverlayScreen::_closeWindow() {
-  const std::weak_ptr<const int> mounted = _mounted;
   bool iconShown = false;
   std::exception_ptr failure;
   try {
-    iconShown = co_await _trayService->isIconShown();
+    iconShown = co_await _lifetime.guard(_trayService->isIconShown());
   } catch (...) {
     failure = std::current_exception();
   }
@@ -579,9 +562,9 @@ engine::Future<void> OverlayScreen::_closeWindow() {
     engine::debugLog(engine::caughtErrorLine(
         "OverlayScreen: cannot tell whether the tray icon is shown: ", failure));
   }
-  if (mounted.expired()) co_return;
   if (iconShown) {
-    co_await _hideWindow();
+    // Guarded too: a hide cut short by the screen's end ends this wait with it.
+    co_await _lifetime.guard(_hideWindow());
     co_return;
   }
   engine::debugLog(

@@ -17,6 +17,7 @@
 #include "app/widgets/dialogue/speech_bubble.h"
 #include "app/widgets/dialogue/speech_bubble_slot.h"
 #include "engine/core/clock.h"
+#include "engine/core/lifetime.h"
 #include "engine/core/timer.h"
 #include "engine/platform/display_service.h"
 #include "engine/platform/geometry.h"
@@ -202,8 +203,9 @@ class OverlayScreen : public engine::Component {
   engine::KeyedChild<TuvoZizozCharacterLayer> _layer;
   engine::KeyedChild<SpeechBubbleSlot> _slot;
 
-  // Expires when the screen goes: asynchronous work checks it after every wait.
-  std::shared_ptr<const int> _mounted = std::make_shared<const int>(0);
+  // Ends when the screen goes: its asynchronous work ends where it waits (`guard`); only the
+  // save goes on without the screen.
+  engine::Lifetime _lifetime;
 };
 
 }  // namespace tuvo

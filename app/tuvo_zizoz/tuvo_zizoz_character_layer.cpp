@@ -66,8 +66,8 @@ void TuvoZizozCharacterLayer::_onFlowState(const std::string& name) {
   _lastStateName = name;
   if (!previous || !TuvoZizozDialogueHelper::isRestState(*previous)) return;
   // Not from inside the machine's state entry: the screen may change the flow in answer.
-  engine::scheduleMicrotask([this, mounted = std::weak_ptr<const int>(_mounted)] {
-    if (mounted.expired()) return;
+  engine::scheduleMicrotask([this, alive = _lifetime.token()] {
+    if (!alive.alive()) return;
     if (_props.onPlainPoseEnded) _props.onPlainPoseEnded();
   });
 }

@@ -9,6 +9,7 @@
 #include "app/tuvo_zizoz/tuvo_zizoz_dialogue_helper.h"
 #include "app/widgets/characters/tuvo_character_builder.h"
 #include "app/widgets/characters/tuvo_flows.h"
+#include "engine/core/lifetime.h"
 #include "engine/widgets/component.h"
 
 namespace tuvo {
@@ -95,8 +96,8 @@ class TuvoZizozCharacterLayer : public engine::Component {
   std::optional<std::string> _lastStateName;
   // The character under its key (character and costume): another key makes a new one.
   TuvoCharacterSlot _character;
-  // Expires with the layer: a natural moment queued before it went is dropped.
-  std::shared_ptr<const int> _mounted = std::make_shared<const int>(0);
+  // Ends with the layer: a natural moment queued before it went is dropped.
+  engine::Lifetime _lifetime;
 };
 
 }  // namespace tuvo

@@ -163,7 +163,7 @@ QColor SpeechBubbleStyle::fill() {
 
 // ---- SpeechBubbleController ----
 
-SpeechBubbleController::SpeechBubbleController() : _lifetime(std::make_shared<const int>(0)) {}
+SpeechBubbleController::SpeechBubbleController() = default;
 
 SpeechBubbleController::~SpeechBubbleController() = default;
 
@@ -311,16 +311,16 @@ void SpeechBubble::_followAim(SpeechBubbleAim* aim) {
 }
 
 void SpeechBubble::_attachTo(SpeechBubbleController* controller) {
-  _controllerLifetime.reset();
+  _controllerLifetime = {};
   if (!controller) return;
   controller->_attach(this);
-  _controllerLifetime = controller->_lifetime;
+  _controllerLifetime = controller->_lifetime.token();
 }
 
 void SpeechBubble::_detachFromController() {
   // A controller that is already gone has nothing to forget.
-  if (_props.controller && !_controllerLifetime.expired()) _props.controller->_detach(this);
-  _controllerLifetime.reset();
+  if (_props.controller && _controllerLifetime.alive()) _props.controller->_detach(this);
+  _controllerLifetime = {};
 }
 
 void SpeechBubble::_startTypewriter() {
