@@ -9,7 +9,6 @@
 
 #include "app/tuvo_zizoz/tuvo_zizoz_bootstrap.h"
 #include "app/tuvo_zizoz/tuvo_zizoz_overlay_channel.h"
-#include "app/utils/time_of_day_rules.h"
 #include "app/utils/time_utils.h"
 #include "app/widgets/dialogue/speaker_spots.h"
 #include "engine/core/app_exit.h"
@@ -28,6 +27,9 @@ QRectF toQRectF(const engine::Rect& r) {
 QRect toQRect(const engine::Rect& r) {
   return toQRectF(r).toRect();
 }
+
+// Playback speed of the character; nothing in the companion changes it.
+constexpr double kCharacterSpeed = 1.0;
 
 }  // namespace
 
@@ -85,7 +87,24 @@ class OverlayScreen::DragStartDetector : public QObject {
 // Start-up and end
 
 OverlayScreen::OverlayScreen(const Props& props, QWidget* parent)
-    : engine::Component(parent), _props(props), _state(props.state) {
+    : engine::Component(parent),
+      _props(props),
+      _state(props.state),
+      _dialogueHelper([this] { return _restPolicy.rest(); }),
+      _placement(kCharacterRect,
+                 {.isMouseButtonDown =
+                      [] { return TuvoZizozOverlayChannel::instance().isMouseButtonDown(); },
+                  // A walk that moves the window checks again at its end.
+                  .walkMovesWindow = [this] { return _walkMovesWindow(); },
+                  // No button is down, yet a press may still be open: its release went to the
+                  // window manager, which took the native drag over. The press ends now that the
+                  // drop is back on the screen; a walk it held goes on from there.
+                  .onSlideEnded =
+                      [this] {
+                        if (_pointerListener->isDown()) _pointerListener->cancel();
+                      },
+                  .onOverhangChanged = [this] { markNeedsBuild(); },
+                  .onPlaced = [this] { return _persistCurrentState(); }}) {
   auto& registry = engine::PluginRegistry::instance();
   _windowService = registry.require<engine::WindowService>(engine::kWindowServiceName);
   _trayService = registry.require<engine::TrayService>(engine::kTrayServiceName);
@@ -107,7 +126,7 @@ OverlayScreen::OverlayScreen(const Props& props, QWidget* parent)
       _windowService->addListener([this](engine::WindowEvent event) { _onWindowEvent(event); });
   // Screens that change may leave the window on none of them.
   _displayListener =
-      _displayService->addListener([this](engine::DisplayEvent) { _scheduleEdgeCheck(); });
+      _displayService->addListener([this](engine::DisplayEvent) { _placement.scheduleCheck(); });
   // 5. A close request becomes an event.
   static_cast<void>(_windowService->setPreventClose(true));
   // 6. Icon, tool tip and menu, not awaited.
@@ -115,10 +134,10 @@ OverlayScreen::OverlayScreen(const Props& props, QWidget* parent)
   // 7. The dialogue.
   _dialogueListener = _dialogue.addListener([this] { _onDialogueChanged(); });
   // 8. The time of day.
-  _restListener = TimeOfDayRules::companionRest().addListener([this] { _settle(); });
+  _restListener = _restPolicy.restRule().addListener([this] { _settle(); });
   // 9. The rest check, on top of the rule's own timer, which the lifecycle may have cancelled.
   _restTimer = engine::Timer::periodic(kRestCheckInterval, [this] {
-    TimeOfDayRules::companionRest().check();
+    _restPolicy.restRule().check();
     _settle();
   });
   // The desktop's own requests to end (a logout, Ctrl-C) quit as the menu does.
@@ -127,7 +146,7 @@ OverlayScreen::OverlayScreen(const Props& props, QWidget* parent)
   _afterNextFrame([this] {
     _playIntroDialogue();
     static_cast<void>(_initClickThrough());
-    _scheduleEdgeCheck();
+    _placement.scheduleCheck();
   });
 
   // The views: the pointer listener and the drag detector over the whole screen, the character
@@ -137,7 +156,7 @@ OverlayScreen::OverlayScreen(const Props& props, QWidget* parent)
              .onUp =
                  [this] {
                    static_cast<void>(_walkController->resume());
-                   _scheduleEdgeCheck();
+                   _placement.scheduleCheck();
                  },
              .onCancel = [this] { static_cast<void>(_walkController->resume()); }});
   _dragDetector =
@@ -156,11 +175,10 @@ OverlayScreen::~OverlayScreen() {
   _displayService->removeListener(_displayListener);
   // 2. The dialogue, 3. the time of day (the rule stops watching).
   _dialogue.removeListener(_dialogueListener);
-  TimeOfDayRules::companionRest().removeListener(_restListener);
+  _restPolicy.restRule().removeListener(_restListener);
   engine::AppExit::instance().setOnQuitRequested(nullptr);
-  // 4. The timers.
+  // 4. The rest check (the keep-on-screen check goes with the placement).
   _restTimer.cancel();
-  _edgeTimer.cancel();
   // 5. The walk ends without its callback.
   _walkController->dispose();
   // 6. The last save; it finishes without the screen. When the host is shutting down its
@@ -211,7 +229,7 @@ void OverlayScreen::build() {
   layerProps.characterType = _state.characterType();
   layerProps.variant = _state.variant();
   layerProps.height = kCharacterHeight;
-  layerProps.speed = speed;
+  layerProps.speed = kCharacterSpeed;
   layerProps.onTap = [this] { _handleTuvoTap(); };
   layerProps.onWalkRequested = [this] { _handleWalkRequested(); };
   layerProps.onPlainPoseEnded = [this] { _onPlainPoseEnded(); };
@@ -225,6 +243,7 @@ void OverlayScreen::build() {
   const std::optional<std::string>& playerName = _state.playerName();
   SpeechBubbleSlot::Props slot;
   slot.anchor = SpeakerSpots::of(_state.characterType()).inBox(toQRectF(kCharacterRect));
+  const TuvoZizozOverhang& overhang = _placement.overhang();
   slot.leftInset = overhang.left + kBubbleEdgeMargin;
   slot.rightInset = overhang.right + kBubbleEdgeMargin;
   slot.topInset = overhang.top + kBubbleEdgeMargin;
@@ -263,7 +282,7 @@ void OverlayScreen::_onDialogueChanged() {
 
 void OverlayScreen::_onDialogueEnded() {
   if (_dialogue.isShowing()) return;
-  dialogueEndedAt = getTuvoTime();
+  _dialogueEndedAt = getTuvoTime();
   _settle();
 }
 
@@ -276,7 +295,7 @@ void OverlayScreen::_playIntroDialogue() {
 }
 
 void OverlayScreen::_startGreeting() {
-  if (auto sequence = _dialogueHelper._pickGreetingSequence(_pools().greetings)) {
+  if (auto sequence = _dialogueHelper.pickGreeting(_pools().greetings)) {
     _dialogue.play(std::move(*sequence));
   }
 }
@@ -287,34 +306,24 @@ void OverlayScreen::_handleTuvoTap() {
     return;
   }
   const engine::LocalDateTime now = getTuvoTime();
-  if (dialogueEndedAt && std::chrono::duration_cast<std::chrono::milliseconds>(
-                             realTimeBetween(*dialogueEndedAt, now)) < kTapGuard) {
+  if (_dialogueEndedAt && std::chrono::duration_cast<std::chrono::milliseconds>(
+                              realTimeBetween(*_dialogueEndedAt, now)) < kTapGuard) {
     return;
   }
   TuvoZizozCharacterLayer* l = layer();
   const TuvoFlowType flow = l ? l->flowType() : TuvoFlowType::defaultIdleZizoz;
-  const CompanionRest rest = TimeOfDayRules::companionRest().value();
-  const bool night = rest == CompanionRest::asleep;
+  const CompanionRest rest = _restPolicy.rest();
+  // At night the tap starts or renews a night wake.
+  _restPolicy.tapped(flow);
 
   if (flow == TuvoFlowType::asleep) {
     l->wakeFromSleep();
-    if (night) {
-      wokeAt = now;
-      sleepyClickAt.reset();
-    }
     return;
   }
   if (flow != TuvoFlowType::sleepyYawn && rest == CompanionRest::awake) {
     if (l) l->playHappyReaction();
     _startGreeting();
     return;
-  }
-  if (night) {
-    if (flow == TuvoFlowType::sleepyYawn) {
-      sleepyClickAt = now;
-    } else {
-      wokeAt = now;
-    }
   }
   if (auto sequence = _dialogueHelper.sequenceForTap(_pools())) {
     _dialogue.play(std::move(*sequence));
@@ -324,38 +333,10 @@ void OverlayScreen::_handleTuvoTap() {
 // ---------------------------------------------------------------------------------------------
 // Rest poses
 
-TuvoFlowType OverlayScreen::_restPose() {
-  const CompanionRest rest = TimeOfDayRules::companionRest().value();
-  const engine::LocalDateTime now = getTuvoTime();
-  const TuvoFlowType pose = _dialogueHelper.restPose(rest, now, wokeAt, sleepyClickAt);
-  // The night is over, or the character has gone back to sleep.
-  if (rest != CompanionRest::asleep || pose == TuvoFlowType::asleep) {
-    wokeAt.reset();
-    sleepyClickAt.reset();
-  }
-  return pose;
-}
-
-bool OverlayScreen::_poseChangeDue() {
-  TuvoZizozCharacterLayer* l = layer();
-  if (!l) return false;
-  return TuvoZizozDialogueHelper::restClassOf(l->flowType()) !=
-         TuvoZizozDialogueHelper::restClassOf(_restPose());
-}
-
 void OverlayScreen::_settle(bool naturalMoment) {
   TuvoZizozCharacterLayer* l = layer();
   if (!l || _dialogue.isShowing() || _walkController->walking()) return;
-  if (!_poseChangeDue()) {
-    poseDueSince.reset();
-    return;
-  }
-  const engine::LocalDateTime now = getTuvoTime();
-  if (!poseDueSince) poseDueSince = now;
-  if (naturalMoment || realTimeBetween(*poseDueSince, now) >= kPoseChangeGrace) {
-    poseDueSince.reset();
-    l->restInto(_restPose());
-  }
+  if (const auto pose = _restPolicy.settle(l->flowType(), naturalMoment)) l->restInto(*pose);
 }
 
 void OverlayScreen::_onPlainPoseEnded() {
@@ -370,7 +351,13 @@ void OverlayScreen::_handleWalkRequested() {
 }
 
 bool OverlayScreen::_canWalk() {
-  return !_dialogue.isShowing() && _trayController->visible() && !_poseChangeDue();
+  const TuvoZizozCharacterLayer* l = layer();
+  return !_dialogue.isShowing() && _trayController->visible() &&
+         !(l && _restPolicy.poseChangeDue(l->flowType()));
+}
+
+bool OverlayScreen::_walkMovesWindow() const {
+  return _walkController->walking() && !_walkController->suspended();
 }
 
 void OverlayScreen::_onWalkStart(bool facingLeft, bool running) {
@@ -378,7 +365,7 @@ void OverlayScreen::_onWalkStart(bool facingLeft, bool running) {
 }
 
 void OverlayScreen::_onWalkEnd() {
-  _scheduleEdgeCheck();
+  _placement.scheduleCheck();
   if (TuvoZizozCharacterLayer* l = layer()) l->returnTo();
   static_cast<void>(_persistCurrentState());
 }
@@ -396,60 +383,15 @@ engine::Future<void> OverlayScreen::_reportInteractiveRegion() {
   return TuvoZizozOverlayChannel::instance().setInteractiveRect(kInteractiveRect);
 }
 
-void OverlayScreen::_scheduleEdgeCheck() {
-  _edgeTimer.cancel();
-  _edgeTimer =
-      engine::Timer::oneShot(kEdgeCheckDelay, [this] { static_cast<void>(_keepOnScreen()); });
-}
-
-engine::Future<void> OverlayScreen::_keepOnScreen() {
-  if (_sliding) co_return;
-  const bool buttonDown =
-      co_await _lifetime.guard(TuvoZizozOverlayChannel::instance().isMouseButtonDown());
-  if (buttonDown) {
-    // Wait for the user to let go, 200 ms at a time.
-    _scheduleEdgeCheck();
-    co_return;
-  }
-  // A walk that moves the window checks again at its end. A held walk moves nothing: it goes on
-  // only after the window is back on the screen (below).
-  if (_walkController->walking() && !_walkController->suspended()) co_return;
-  _sliding = true;
-  TuvoZizozOverhang result;
-  try {
-    result = co_await _lifetime.guard(slideTuvoZizozOnScreen(kCharacterRect));
-    // A character over no screen at all cannot slide back: the window goes where a start would
-    // put it.
-    co_await _lifetime.guard(keepTuvoZizozWindowOnScreen());
-  } catch (...) {
-    _sliding = false;
-    if (_pointerListener->isDown()) _pointerListener->cancel();
-    throw;
-  }
-  if (result != overhang) {
-    overhang = result;
-    markNeedsBuild();
-  }
-  _sliding = false;
-  // No button is down, yet a press is still open: its release went to the window manager,
-  // which took the native drag over. End the press now that the drop is back on the screen; a
-  // walk it held goes on from there.
-  if (_pointerListener->isDown()) _pointerListener->cancel();
-  co_await _persistCurrentState();
-}
-
 engine::Future<TuvoZizozState> OverlayScreen::_stateWithWindowPosition(TuvoZizozState state) {
   // Not a guarded wait: the save goes on without the screen, with the state it started with.
   const engine::Lifetime::Token alive = _lifetime.token();
-  const engine::Point p = co_await tuvoZizozWindowPosition();
-  const std::vector<engine::Rect> screens = co_await tuvoZizozScreens();
+  const std::optional<engine::Point> p = co_await WindowPlacement::positionToStore();
   // A character chosen while the position was on its way is kept: the screen's newest state
   // wins over the one the save started with.
   const TuvoZizozState& base = alive.alive() ? _state : state;
-  // A window whose centre is on no screen is lost, not placed: its position is not kept (the
-  // keep-on-screen check brings the window back, and a start there would rescue it anyway).
-  if (!tuvoZizozCentreOnScreen(p, screens)) co_return base;
-  co_return base.copyWith({.windowX = p.x, .windowY = p.y});
+  if (!p) co_return base;
+  co_return base.copyWith({.windowX = p->x, .windowY = p->y});
 }
 
 engine::Future<void> OverlayScreen::_persistCurrentState() {
@@ -463,10 +405,9 @@ void OverlayScreen::_onWindowEvent(engine::WindowEvent event) {
   switch (event) {
     case engine::WindowEvent::moved:
       // The slide's and the walk's own moves are the program's, not the user's.
-      if (_sliding) return;
-      if (_walkController->walking() && !_walkController->suspended()) return;
+      if (_placement.sliding() || _walkMovesWindow()) return;
       static_cast<void>(_persistCurrentState());
-      _scheduleEdgeCheck();
+      _placement.scheduleCheck();
       return;
     case engine::WindowEvent::closeRequested:
       static_cast<void>(_closeWindow());
@@ -478,7 +419,7 @@ void OverlayScreen::_onDragStart(engine::Point pressedAt) {
   static_cast<void>(_windowService->startDragging(pressedAt));
   // The release of a native drag goes to the window manager; the check that waits for the
   // button to come up also ends the press.
-  _scheduleEdgeCheck();
+  _placement.scheduleCheck();
 }
 
 void OverlayScreen::_onTrayEvent(const engine::TrayEvent& event) {
@@ -517,7 +458,7 @@ engine::Future<void> OverlayScreen::_selectCharacter(TuvoCharacterType type) {
   if (layer() && layer()->props().characterType != type) {
     co_await _lifetime.guard(_endOfNextFrame());
   }
-  if (TuvoZizozCharacterLayer* l = layer()) l->resetFlow(_restPose());
+  if (TuvoZizozCharacterLayer* l = layer()) l->resetFlow(_restPolicy.restPose());
   static_cast<void>(_trayController->setDebugGreetings({}));
   _afterNextFrame([this] { _playIntroDialogue(); });
 }

@@ -61,7 +61,7 @@ void TuvoZizozCharacterLayer::wakeFromSleep() {
   _setFlow(TuvoFlowType::wakingUp, _flowRevision, false);
 }
 
-void TuvoZizozCharacterLayer::_onFlowState(const std::string& name) {
+void TuvoZizozCharacterLayer::onFlowState(const std::string& name) {
   const std::optional<std::string> previous = std::move(_lastStateName);
   _lastStateName = name;
   if (!previous || !TuvoZizozDialogueHelper::isRestState(*previous)) return;
@@ -77,7 +77,7 @@ void TuvoZizozCharacterLayer::build() {
   args.characterType = _props.characterType;
   args.flowRevision = _flowRevision;
   args.flowType = _flowType;
-  args.onFlowState = [this](const std::string& name) { _onFlowState(name); };
+  args.onFlowState = [this](const std::string& name) { onFlowState(name); };
   args.onTap = _props.onTap;
   args.onWalkRequested = _props.onWalkRequested;
   args.height = _props.height;

@@ -64,10 +64,10 @@ class TuvoZizozCharacterLayer : public engine::Component {
   // Wakes a sleeping character; does nothing to one that is not asleep.
   void wakeFromSleep();
 
-  // What the layer hands to the character as its flow-state callback: the character's machine
-  // entered the state `name`. A step out of a rest state tells the screen one microtask later,
+  // The character's machine entered the state `name` (the layer hands this to the character as
+  // its flow-state callback). A step out of a rest state tells the screen one microtask later,
   // once the machine's entry is over.
-  void _onFlowState(const std::string& name);
+  void onFlowState(const std::string& name);
 
   const Props& props() const { return _props; }
   TuvoFlowType flowType() const { return _flowType; }
