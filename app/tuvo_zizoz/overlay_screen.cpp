@@ -9,7 +9,6 @@
 
 #include "app/tuvo_zizoz/tuvo_zizoz_bootstrap.h"
 #include "app/tuvo_zizoz/tuvo_zizoz_overlay_channel.h"
-#include "app/utils/time_of_day_rules.h"
 #include "app/utils/time_utils.h"
 #include "app/widgets/dialogue/speaker_spots.h"
 #include "engine/core/app_exit.h"
@@ -28,6 +27,9 @@ QRectF toQRectF(const engine::Rect& r) {
 QRect toQRect(const engine::Rect& r) {
   return toQRectF(r).toRect();
 }
+
+// Playback speed of the character; nothing in the companion changes it.
+constexpr double kCharacterSpeed = 1.0;
 
 }  // namespace
 
@@ -85,7 +87,23 @@ class OverlayScreen::DragStartDetector : public QObject {
 // Start-up and end
 
 OverlayScreen::OverlayScreen(const Props& props, QWidget* parent)
-    : PropsComponent(props, parent), _state(props.state) {
+    : PropsComponent(props, parent),
+      _state(props.state),
+      _dialogueHelper([this] { return _restPolicy.rest(); }),
+      _placement(kCharacterRect,
+                 {.isMouseButtonDown =
+                      [] { return TuvoZizozOverlayChannel::instance().isMouseButtonDown(); },
+                  // A walk that moves the window checks again at its end.
+                  .walkMovesWindow = [this] { return _walkMovesWindow(); },
+                  // No button is down, yet a press may still be open: its release went to the
+                  // window manager, which took the native drag over. The press ends now that the
+                  // drop is back on the screen; a walk it held goes on from there.
+                  .onSlideEnded =
+                      [this] {
+                        if (_pointerListener->isDown()) _pointerListener->cancel();
+                      },
+                  .onOverhangChanged = [this] { markNeedsBuild(); },
+                  .onPlaced = [this] { return _persistCurrentState(); }}) {
   auto& registry = engine::PluginRegistry::instance();
   _windowService = registry.require<engine::WindowService>(engine::kWindowServiceName);
   _trayService = registry.require<engine::TrayService>(engine::kTrayServiceName);
@@ -107,7 +125,7 @@ OverlayScreen::OverlayScreen(const Props& props, QWidget* parent)
       _windowService->addListener([this](engine::WindowEvent event) { _onWindowEvent(event); });
   // Screens that change may leave the window on none of them.
   _displayListener =
-      _displayService->addListener([this](engine::DisplayEvent) { _scheduleEdgeCheck(); });
+      _displayService->addListener([this](engine::DisplayEvent) { _placement.scheduleCheck(); });
   // 5. A close request becomes an event.
   static_cast<void>(_windowService->setPreventClose(true));
   // 6. Icon, tool tip and menu, not awaited.
@@ -115,10 +133,10 @@ OverlayScreen::OverlayScreen(const Props& props, QWidget* parent)
   // 7. The dialogue.
   _dialogueListener = _dialogue.addListener([this] { _onDialogueChanged(); });
   // 8. The time of day.
-  _restListener = TimeOfDayRules::companionRest().addListener([this] { _settle(); });
+  _restListener = _restPolicy.restRule().addListener([this] { _settle(); });
   // 9. The rest check, on top of the rule's own timer, which the lifecycle may have cancelled.
   _restTimer = engine::Timer::periodic(kRestCheckInterval, [this] {
-    TimeOfDayRules::companionRest().check();
+    _restPolicy.restRule().check();
     _settle();
   });
   // The desktop's own requests to end (a logout, Ctrl-C) quit as the menu does.
@@ -127,7 +145,7 @@ OverlayScreen::OverlayScreen(const Props& props, QWidget* parent)
   _afterNextFrame([this] {
     _playIntroDialogue();
     static_cast<void>(_initClickThrough());
-    _scheduleEdgeCheck();
+    _placement.scheduleCheck();
   });
 
   // The views: the pointer listener and the drag detector over the whole screen, the character
@@ -137,7 +155,7 @@ OverlayScreen::OverlayScreen(const Props& props, QWidget* parent)
              .onUp =
                  [this] {
                    static_cast<void>(_walkController->resume());
-                   _scheduleEdgeCheck();
+                   _placement.scheduleCheck();
                  },
              .onCancel = [this] { static_cast<void>(_walkController->resume()); }});
   _dragDetector =
@@ -148,18 +166,17 @@ OverlayScreen::OverlayScreen(const Props& props, QWidget* parent)
 }
 
 OverlayScreen::~OverlayScreen() {
-  _mounted.reset();
+  _lifetime.end();
   // 1. The tray's events, then the window's.
   _trayService->removeListener(_trayListener);
   _windowService->removeListener(_windowListener);
   _displayService->removeListener(_displayListener);
   // 2. The dialogue, 3. the time of day (the rule stops watching).
   _dialogue.removeListener(_dialogueListener);
-  TimeOfDayRules::companionRest().removeListener(_restListener);
+  _restPolicy.restRule().removeListener(_restListener);
   engine::AppExit::instance().setOnQuitRequested(nullptr);
-  // 4. The timers.
+  // 4. The rest check (the keep-on-screen check goes with the placement).
   _restTimer.cancel();
-  _edgeTimer.cancel();
   // 5. The walk ends without its callback.
   _walkController->dispose();
   // 6. The last save; it finishes without the screen. When the host is shutting down its
@@ -180,10 +197,9 @@ void OverlayScreen::didUpdateProps(const Props&) {
 
 void OverlayScreen::_afterNextFrame(std::function<void()> callback) {
   auto& scheduler = engine::FrameScheduler::current();
-  scheduler.addPostFrameCallback(
-      [mounted = std::weak_ptr<const int>(_mounted), callback = std::move(callback)](auto) {
-        if (!mounted.expired()) callback();
-      });
+  scheduler.addPostFrameCallback([alive = _lifetime.token(), callback = std::move(callback)](auto) {
+    if (alive.alive()) callback();
+  });
   scheduler.scheduleFrame();
 }
 
@@ -210,7 +226,7 @@ void OverlayScreen::build() {
   layerProps.characterType = _state.characterType();
   layerProps.variant = _state.variant();
   layerProps.height = kCharacterHeight;
-  layerProps.speed = speed;
+  layerProps.speed = kCharacterSpeed;
   layerProps.onTap = [this] { _handleTuvoTap(); };
   layerProps.onWalkRequested = [this] { _handleWalkRequested(); };
   layerProps.onPlainPoseEnded = [this] { _onPlainPoseEnded(); };
@@ -224,6 +240,7 @@ void OverlayScreen::build() {
   const std::optional<std::string>& playerName = _state.playerName();
   SpeechBubbleSlot::Props slot;
   slot.anchor = SpeakerSpots::of(_state.characterType()).inBox(toQRectF(kCharacterRect));
+  const TuvoZizozOverhang& overhang = _placement.overhang();
   slot.leftInset = overhang.left + kBubbleEdgeMargin;
   slot.rightInset = overhang.right + kBubbleEdgeMargin;
   slot.topInset = overhang.top + kBubbleEdgeMargin;
@@ -267,7 +284,7 @@ void OverlayScreen::_onDialogueChanged() {
 
 void OverlayScreen::_onDialogueEnded() {
   if (_dialogue.isShowing()) return;
-  dialogueEndedAt = getTuvoTime();
+  _dialogueEndedAt = getTuvoTime();
   _settle();
 }
 
@@ -280,7 +297,7 @@ void OverlayScreen::_playIntroDialogue() {
 }
 
 void OverlayScreen::_startGreeting() {
-  if (auto sequence = _dialogueHelper._pickGreetingSequence(_pools().greetings)) {
+  if (auto sequence = _dialogueHelper.pickGreeting(_pools().greetings)) {
     _dialogue.play(std::move(*sequence));
   }
 }
@@ -291,34 +308,24 @@ void OverlayScreen::_handleTuvoTap() {
     return;
   }
   const engine::LocalDateTime now = getTuvoTime();
-  if (dialogueEndedAt && std::chrono::duration_cast<std::chrono::milliseconds>(
-                             realTimeBetween(*dialogueEndedAt, now)) < kTapGuard) {
+  if (_dialogueEndedAt && std::chrono::duration_cast<std::chrono::milliseconds>(
+                              realTimeBetween(*_dialogueEndedAt, now)) < kTapGuard) {
     return;
   }
   TuvoZizozCharacterLayer* l = layer();
   const TuvoFlowType flow = l ? l->flowType() : TuvoFlowType::defaultIdleZizoz;
-  const CompanionRest rest = TimeOfDayRules::companionRest().value();
-  const bool night = rest == CompanionRest::asleep;
+  const CompanionRest rest = _restPolicy.rest();
+  // At night the tap starts or renews a night wake.
+  _restPolicy.tapped(flow);
 
   if (flow == TuvoFlowType::asleep) {
     l->wakeFromSleep();
-    if (night) {
-      wokeAt = now;
-      sleepyClickAt.reset();
-    }
     return;
   }
   if (flow != TuvoFlowType::sleepyYawn && rest == CompanionRest::awake) {
     if (l) l->playHappyReaction();
     _startGreeting();
     return;
-  }
-  if (night) {
-    if (flow == TuvoFlowType::sleepyYawn) {
-      sleepyClickAt = now;
-    } else {
-      wokeAt = now;
-    }
   }
   if (auto sequence = _dialogueHelper.sequenceForTap(_pools())) {
     _dialogue.play(std::move(*sequence));
@@ -328,38 +335,10 @@ void OverlayScreen::_handleTuvoTap() {
 // ---------------------------------------------------------------------------------------------
 // Rest poses
 
-TuvoFlowType OverlayScreen::_restPose() {
-  const CompanionRest rest = TimeOfDayRules::companionRest().value();
-  const engine::LocalDateTime now = getTuvoTime();
-  const TuvoFlowType pose = _dialogueHelper.restPose(rest, now, wokeAt, sleepyClickAt);
-  // The night is over, or the character has gone back to sleep.
-  if (rest != CompanionRest::asleep || pose == TuvoFlowType::asleep) {
-    wokeAt.reset();
-    sleepyClickAt.reset();
-  }
-  return pose;
-}
-
-bool OverlayScreen::_poseChangeDue() {
-  TuvoZizozCharacterLayer* l = layer();
-  if (!l) return false;
-  return TuvoZizozDialogueHelper::restClassOf(l->flowType()) !=
-         TuvoZizozDialogueHelper::restClassOf(_restPose());
-}
-
 void OverlayScreen::_settle(bool naturalMoment) {
   TuvoZizozCharacterLayer* l = layer();
   if (!l || _dialogue.isShowing() || _walkController->walking()) return;
-  if (!_poseChangeDue()) {
-    poseDueSince.reset();
-    return;
-  }
-  const engine::LocalDateTime now = getTuvoTime();
-  if (!poseDueSince) poseDueSince = now;
-  if (naturalMoment || realTimeBetween(*poseDueSince, now) >= kPoseChangeGrace) {
-    poseDueSince.reset();
-    l->restInto(_restPose());
-  }
+  if (const auto pose = _restPolicy.settle(l->flowType(), naturalMoment)) l->restInto(*pose);
 }
 
 void OverlayScreen::_onPlainPoseEnded() {
@@ -374,7 +353,13 @@ void OverlayScreen::_handleWalkRequested() {
 }
 
 bool OverlayScreen::_canWalk() {
-  return !_dialogue.isShowing() && _trayController->visible() && !_poseChangeDue();
+  const TuvoZizozCharacterLayer* l = layer();
+  return !_dialogue.isShowing() && _trayController->visible() &&
+         !(l && _restPolicy.poseChangeDue(l->flowType()));
+}
+
+bool OverlayScreen::_walkMovesWindow() const {
+  return _walkController->walking() && !_walkController->suspended();
 }
 
 void OverlayScreen::_onWalkStart(bool facingLeft, bool running) {
@@ -382,7 +367,7 @@ void OverlayScreen::_onWalkStart(bool facingLeft, bool running) {
 }
 
 void OverlayScreen::_onWalkEnd() {
-  _scheduleEdgeCheck();
+  _placement.scheduleCheck();
   if (TuvoZizozCharacterLayer* l = layer()) l->returnTo();
   static_cast<void>(_persistCurrentState());
 }
@@ -391,10 +376,8 @@ void OverlayScreen::_onWalkEnd() {
 // Window
 
 engine::Future<void> OverlayScreen::_initClickThrough() {
-  const std::weak_ptr<const int> mounted = _mounted;
-  co_await TuvoZizozOverlayChannel::instance().enableClickThrough();
-  // The screen may have gone while the host turned click-through on.
-  if (mounted.expired()) co_return;
+  // The screen may go while the host turns click-through on: then no rectangle follows.
+  co_await _lifetime.guard(TuvoZizozOverlayChannel::instance().enableClickThrough());
   co_await _reportInteractiveRegion();
 }
 
@@ -402,69 +385,21 @@ engine::Future<void> OverlayScreen::_reportInteractiveRegion() {
   return TuvoZizozOverlayChannel::instance().setInteractiveRect(kInteractiveRect);
 }
 
-void OverlayScreen::_scheduleEdgeCheck() {
-  _edgeTimer.cancel();
-  _edgeTimer =
-      engine::Timer::oneShot(kEdgeCheckDelay, [this] { static_cast<void>(_keepOnScreen()); });
-}
-
-engine::Future<void> OverlayScreen::_keepOnScreen() {
-  if (_sliding) co_return;
-  const std::weak_ptr<const int> mounted = _mounted;
-  const bool buttonDown = co_await TuvoZizozOverlayChannel::instance().isMouseButtonDown();
-  if (mounted.expired()) co_return;
-  if (buttonDown) {
-    // Wait for the user to let go, 200 ms at a time.
-    _scheduleEdgeCheck();
-    co_return;
-  }
-  // A walk that moves the window checks again at its end. A held walk moves nothing: it goes on
-  // only after the window is back on the screen (below).
-  if (_walkController->walking() && !_walkController->suspended()) co_return;
-  _sliding = true;
-  TuvoZizozOverhang result;
-  try {
-    result = co_await slideTuvoZizozOnScreen(kCharacterRect);
-    // A character over no screen at all cannot slide back: the window goes where a start would
-    // put it.
-    if (!mounted.expired()) co_await keepTuvoZizozWindowOnScreen();
-  } catch (...) {
-    if (!mounted.expired()) {
-      _sliding = false;
-      if (_pointerListener->isDown()) _pointerListener->cancel();
-    }
-    throw;
-  }
-  if (mounted.expired()) co_return;
-  if (result != overhang) {
-    overhang = result;
-    markNeedsBuild();
-  }
-  _sliding = false;
-  // No button is down, yet a press is still open: its release went to the window manager,
-  // which took the native drag over. End the press now that the drop is back on the screen; a
-  // walk it held goes on from there.
-  if (_pointerListener->isDown()) _pointerListener->cancel();
-  co_await _persistCurrentState();
-}
-
 engine::Future<TuvoZizozState> OverlayScreen::_stateWithWindowPosition(TuvoZizozState state) {
-  const std::weak_ptr<const int> mounted = _mounted;
-  const engine::Point p = co_await tuvoZizozWindowPosition();
-  const std::vector<engine::Rect> screens = co_await tuvoZizozScreens();
+  // Not a guarded wait: the save goes on without the screen, with the state it started with.
+  const engine::Lifetime::Token alive = _lifetime.token();
+  const std::optional<engine::Point> p = co_await WindowPlacement::positionToStore();
   // A character chosen while the position was on its way is kept: the screen's newest state
   // wins over the one the save started with.
-  const TuvoZizozState& base = mounted.expired() ? state : _state;
-  // A window whose centre is on no screen is lost, not placed: its position is not kept (the
-  // keep-on-screen check brings the window back, and a start there would rescue it anyway).
-  if (!tuvoZizozCentreOnScreen(p, screens)) co_return base;
-  co_return base.copyWith({.windowX = p.x, .windowY = p.y});
+  const TuvoZizozState& base = alive.alive() ? _state : state;
+  if (!p) co_return base;
+  co_return base.copyWith({.windowX = p->x, .windowY = p->y});
 }
 
 engine::Future<void> OverlayScreen::_persistCurrentState() {
-  const std::weak_ptr<const int> mounted = _mounted;
+  const engine::Lifetime::Token alive = _lifetime.token();
   const TuvoZizozState s = co_await _stateWithWindowPosition(_state);
-  if (!mounted.expired()) _handOver(s);
+  if (alive.alive()) _handOver(s);
   co_await TuvoZizozBootstrap::persist(s);
 }
 
@@ -472,10 +407,9 @@ void OverlayScreen::_onWindowEvent(engine::WindowEvent event) {
   switch (event) {
     case engine::WindowEvent::moved:
       // The slide's and the walk's own moves are the program's, not the user's.
-      if (_sliding) return;
-      if (_walkController->walking() && !_walkController->suspended()) return;
+      if (_placement.sliding() || _walkMovesWindow()) return;
       static_cast<void>(_persistCurrentState());
-      _scheduleEdgeCheck();
+      _placement.scheduleCheck();
       return;
     case engine::WindowEvent::closeRequested:
       static_cast<void>(_closeWindow());
@@ -487,7 +421,7 @@ void OverlayScreen::_onDragStart(engine::Point pressedAt) {
   static_cast<void>(_windowService->startDragging(pressedAt));
   // The release of a native drag goes to the window manager; the check that waits for the
   // button to come up also ends the press.
-  _scheduleEdgeCheck();
+  _placement.scheduleCheck();
 }
 
 void OverlayScreen::_onTrayEvent(const engine::TrayEvent& event) {
@@ -498,45 +432,35 @@ void OverlayScreen::_onTrayEvent(const engine::TrayEvent& event) {
 // Hide, show, character change, quit
 
 engine::Future<void> OverlayScreen::_hideWindow() {
-  const std::weak_ptr<const int> mounted = _mounted;
   // A walk ends with its own edge check, return to idle and save.
   _walkController->stop();
-  co_await setTuvoZizozWindowVisible(false);
-  if (mounted.expired()) co_return;
-  co_await _trayController->setVisible(false);
-  if (mounted.expired()) co_return;
+  co_await _lifetime.guard(setTuvoZizozWindowVisible(false));
+  co_await _lifetime.guard(_trayController->setVisible(false));
   // The ticker switch follows the menu's visibility.
   markNeedsBuild();
   co_await _persistCurrentState();
 }
 
 engine::Future<void> OverlayScreen::_showWindow() {
-  const std::weak_ptr<const int> mounted = _mounted;
-  co_await keepTuvoZizozWindowOnScreen();
-  if (mounted.expired()) co_return;
-  co_await setTuvoZizozWindowVisible(true);
-  if (mounted.expired()) co_return;
-  co_await _trayController->setVisible(true);
-  if (mounted.expired()) co_return;
+  co_await _lifetime.guard(keepTuvoZizozWindowOnScreen());
+  co_await _lifetime.guard(setTuvoZizozWindowVisible(true));
+  co_await _lifetime.guard(_trayController->setVisible(true));
   markNeedsBuild();
 }
 
 engine::Future<void> OverlayScreen::_selectCharacter(TuvoCharacterType type) {
   if (type == _state.characterType()) co_return;
-  const std::weak_ptr<const int> mounted = _mounted;
   _dialogue.end();
   const TuvoZizozState s =
       _state.copyWith({.characterType = type, .variant = CharacterVariant::defaultt});
   _handOver(s);
-  co_await TuvoZizozBootstrap::persist(s);
-  if (mounted.expired()) co_return;
+  co_await _lifetime.guard(TuvoZizozBootstrap::persist(s));
   // The layer takes the new character's initial flow when the root's rebuild reaches it. The
   // rest pose comes after that, so that a night wake outlives the change.
   if (layer() && layer()->props().characterType != type) {
-    co_await _endOfNextFrame();
-    if (mounted.expired()) co_return;
+    co_await _lifetime.guard(_endOfNextFrame());
   }
-  if (TuvoZizozCharacterLayer* l = layer()) l->resetFlow(_restPose());
+  if (TuvoZizozCharacterLayer* l = layer()) l->resetFlow(_restPolicy.restPose());
   static_cast<void>(_trayController->setDebugGreetings({}));
   _afterNextFrame([this] { _playIntroDialogue(); });
 }
@@ -568,11 +492,10 @@ engine::Future<void> OverlayScreen::_quit() {
 }
 
 engine::Future<void> OverlayScreen::_closeWindow() {
-  const std::weak_ptr<const int> mounted = _mounted;
   bool iconShown = false;
   std::exception_ptr failure;
   try {
-    iconShown = co_await _trayService->isIconShown();
+    iconShown = co_await _lifetime.guard(_trayService->isIconShown());
   } catch (...) {
     failure = std::current_exception();
   }
@@ -582,9 +505,9 @@ engine::Future<void> OverlayScreen::_closeWindow() {
     engine::debugLog(engine::caughtErrorLine(
         "OverlayScreen: cannot tell whether the tray icon is shown: ", failure));
   }
-  if (mounted.expired()) co_return;
   if (iconShown) {
-    co_await _hideWindow();
+    // Guarded too: a hide cut short by the screen's end ends this wait with it.
+    co_await _lifetime.guard(_hideWindow());
     co_return;
   }
   engine::debugLog(

@@ -6,17 +6,20 @@
 #include <memory>
 #include <optional>
 
+#include "app/tuvo_zizoz/rest_pose_policy.h"
 #include "app/tuvo_zizoz/tuvo_zizoz_character_layer.h"
 #include "app/tuvo_zizoz/tuvo_zizoz_dialogue_helper.h"
 #include "app/tuvo_zizoz/tuvo_zizoz_state.h"
 #include "app/tuvo_zizoz/tuvo_zizoz_tray.h"
 #include "app/tuvo_zizoz/tuvo_zizoz_walk_controller.h"
 #include "app/tuvo_zizoz/tuvo_zizoz_window.h"
+#include "app/tuvo_zizoz/window_placement.h"
 #include "app/widgets/dialogue/dialogue_pools.h"
 #include "app/widgets/dialogue/dialogue_sequence_controller.h"
 #include "app/widgets/dialogue/speech_bubble.h"
 #include "app/widgets/dialogue/speech_bubble_slot.h"
 #include "engine/core/clock.h"
+#include "engine/core/lifetime.h"
 #include "engine/core/timer.h"
 #include "engine/platform/display_service.h"
 #include "engine/platform/geometry.h"
@@ -38,9 +41,9 @@ struct OverlayScreenProps {
 // The companion's only screen and the hub of the shell. It fills the 300 × 300 window, shows the
 // character at the bottom and the speech bubble above it, takes the mouse (press, drag, tap on
 // the character), and ties the rest together: it owns the dialogue, the bubble's controller, the
-// tray menu and the walk; it listens to the window, the tray icon, the dialogue and the time of
-// day; it keeps the window on the screen, saves the companion state, and carries out hide, show,
-// character change and quit.
+// tray menu, the walk, the rest-pose policy and the window's placement; it listens to the window,
+// the tray icon, the dialogue and the time of day; it saves the companion state, and carries out
+// hide, show, character change and quit.
 //
 // Everything runs on the UI thread; the asynchronous operations interleave at their waits and
 // never touch the screen after it has gone.
@@ -52,11 +55,8 @@ class OverlayScreen : public engine::PropsComponent<OverlayScreenProps> {
   static constexpr engine::Rect kInteractiveRect{101, 153, 199, 300};
   static constexpr double kCharacterHeight = 210;
   static constexpr engine::Duration kRestCheckInterval = std::chrono::seconds(60);
-  static constexpr engine::Duration kEdgeCheckDelay = std::chrono::milliseconds(200);
   // Taps this soon after a dialogue ended are the user still clicking the bubble away.
   static constexpr std::chrono::milliseconds kTapGuard{100};
-  // A due rest-pose change waits this long for a natural moment, then is made anyway.
-  static constexpr std::chrono::seconds kPoseChangeGrace{120};
   // Kept free between the bubble and the screen's edge.
   static constexpr double kBubbleEdgeMargin = 8;
   static constexpr engine::Duration kTypingInterval = std::chrono::milliseconds(12);
@@ -71,6 +71,34 @@ class OverlayScreen : public engine::PropsComponent<OverlayScreenProps> {
   ~OverlayScreen() override;
   OverlayScreen(const OverlayScreen&) = delete;
   OverlayScreen& operator=(const OverlayScreen&) = delete;
+
+  // The state the screen works with: the one it was built with, or one it handed to the root
+  // view since.
+  const TuvoZizozState& state() const { return _state; }
+  DialogueSequenceController& dialogue() { return _dialogue; }
+  SpeechBubbleController& bubbleController() { return _bubbleController; }
+  // The character layer (its "global key"); none before the first build.
+  TuvoZizozCharacterLayer* layer() const { return _layer.get(); }
+  TuvoZizozTrayController& trayController() { return *_trayController; }
+  TuvoZizozWalkController& walkController() { return *_walkController; }
+  // Which rest pose the character shows, and when it changes.
+  RestPosePolicy& restPolicy() { return _restPolicy; }
+  // Where the window is kept, and how far it sticks out of its screen.
+  const WindowPlacement& placement() const { return _placement; }
+  engine::PointerListener& pointerListener() { return *_pointerListener; }
+  engine::TickerModeScope& tickerScope() { return *_tickerScope; }
+  // The speech bubble's slot while a dialogue shows.
+  SpeechBubbleSlot* bubbleSlot() const { return _slot.get(); }
+
+ protected:
+  // A new state from the root view replaces the one the screen works with.
+  void didUpdateProps(const Props& old) override;
+  void build() override;
+  // The character's ticker switch on the character's box.
+  void layoutChildren() override;
+
+ private:
+  class DragStartDetector;
 
   // --- Tray menu actions ---
   engine::Future<void> _showWindow();
@@ -87,18 +115,12 @@ class OverlayScreen : public engine::PropsComponent<OverlayScreenProps> {
   void _handleTuvoTap();
   void _handleWalkRequested();
   void _onPlainPoseEnded();
-
-  // --- Rest poses ---
-  // The rest pose wanted now; forgets the night-wake times once the night is over or the
-  // character has gone back to sleep.
-  TuvoFlowType _restPose();
-  // The rest class shown differs from the one wanted.
-  bool _poseChangeDue();
-  // Makes a due rest-pose change at a natural moment, or once it has been due for 120 s; not
-  // while a line shows or a walk runs.
+  // Makes a due rest-pose change (see RestPosePolicy::settle); not while a line shows or a walk
+  // runs.
   void _settle(bool naturalMoment = false);
 
   // --- Dialogue ---
+  void _onDialogueChanged();
   void _onDialogueEnded();
   void _playIntroDialogue();
   void _startGreeting();
@@ -107,64 +129,21 @@ class OverlayScreen : public engine::PropsComponent<OverlayScreenProps> {
   // --- Window ---
   engine::Future<void> _initClickThrough();
   engine::Future<void> _reportInteractiveRegion();
-  // (Re)arms the keep-on-screen check 200 ms from now.
-  void _scheduleEdgeCheck();
-  engine::Future<void> _keepOnScreen();
   engine::Future<void> _persistCurrentState();
   // The newest state with the window's position.
   engine::Future<TuvoZizozState> _stateWithWindowPosition(TuvoZizozState state);
+  void _onWindowEvent(engine::WindowEvent event);
+  void _onTrayEvent(const engine::TrayEvent& event);
+  // The pointer left the tap slop of a press at `pressedAt` (screen coordinates).
+  void _onDragStart(engine::Point pressedAt);
 
   // --- Walk callbacks ---
   bool _canWalk();
   void _onWalkStart(bool facingLeft, bool running);
   void _onWalkEnd();
+  // A walk moves the window now (one that a press holds moves nothing).
+  bool _walkMovesWindow() const;
 
-  // The state the screen works with: the one it was built with, or one it handed to the root
-  // view since.
-  const TuvoZizozState& state() const { return _state; }
-  DialogueSequenceController& dialogue() { return _dialogue; }
-  SpeechBubbleController& bubbleController() { return _bubbleController; }
-  // The character layer (its "global key"); none before the first build.
-  TuvoZizozCharacterLayer* layer() const { return _layer.get(); }
-  TuvoZizozTrayController& trayController() { return *_trayController; }
-  TuvoZizozWalkController& walkController() { return *_walkController; }
-  engine::PointerListener& pointerListener() { return *_pointerListener; }
-  engine::TickerModeScope& tickerScope() { return *_tickerScope; }
-  // The speech bubble's slot while a dialogue shows.
-  SpeechBubbleSlot* bubbleSlot() const { return _slot.get(); }
-  bool sliding() const { return _sliding; }
-  bool edgeCheckPending() const { return _edgeTimer.isActive(); }
-
-  // The times below are readings of the local clock, compared by the real time between them
-  // (`realTimeBetween`), so a change of the clocks in the night moves none of the waits.
-  // When the last dialogue ended.
-  std::optional<engine::LocalDateTime> dialogueEndedAt;
-  // Night wake: when the character was last woken or tapped awake at night, and when its yawn
-  // was last tapped at night.
-  std::optional<engine::LocalDateTime> wokeAt;
-  std::optional<engine::LocalDateTime> sleepyClickAt;
-  // Since when a rest-pose change has been due.
-  std::optional<engine::LocalDateTime> poseDueSince;
-  // How far the window sticks out of its screen, as the last slide found it.
-  TuvoZizozOverhang overhang;
-  // Playback speed of the character.
-  double speed = 1.0;
-
- protected:
-  // A new state from the root view replaces the one the screen works with.
-  void didUpdateProps(const Props& old) override;
-  void build() override;
-  // The character's ticker switch on the character's box.
-  void layoutChildren() override;
-
- private:
-  class DragStartDetector;
-
-  void _onWindowEvent(engine::WindowEvent event);
-  void _onTrayEvent(const engine::TrayEvent& event);
-  // The pointer left the tap slop of a press at `pressedAt` (screen coordinates).
-  void _onDragStart(engine::Point pressedAt);
-  void _onDialogueChanged();
   // Hands `state` to the root view and works with it from now on.
   void _handOver(const TuvoZizozState& state);
   // After the next frame, unless the screen has gone by then.
@@ -181,12 +160,14 @@ class OverlayScreen : public engine::PropsComponent<OverlayScreenProps> {
 
   DialogueSequenceController _dialogue;
   SpeechBubbleController _bubbleController;
+  RestPosePolicy _restPolicy;
   TuvoZizozDialogueHelper _dialogueHelper;
   std::unique_ptr<TuvoZizozTrayController> _trayController;
   std::unique_ptr<TuvoZizozWalkController> _walkController;
+  WindowPlacement _placement;
   engine::Timer _restTimer;
-  engine::Timer _edgeTimer;
-  bool _sliding = false;
+  // The time, by the local clock, at which the last dialogue ended (for the tap guard).
+  std::optional<engine::LocalDateTime> _dialogueEndedAt;
 
   engine::ChangeNotifier::ListenerId _dialogueListener = 0;
   std::uint64_t _restListener = 0;
@@ -202,8 +183,9 @@ class OverlayScreen : public engine::PropsComponent<OverlayScreenProps> {
   engine::KeyedChild<TuvoZizozCharacterLayer> _layer;
   engine::KeyedChild<SpeechBubbleSlot> _slot;
 
-  // Expires when the screen goes: asynchronous work checks it after every wait.
-  std::shared_ptr<const int> _mounted = std::make_shared<const int>(0);
+  // Ends when the screen goes: its asynchronous work ends where it waits (`guard`); only the
+  // save goes on without the screen.
+  engine::Lifetime _lifetime;
 };
 
 }  // namespace tuvo

@@ -58,13 +58,13 @@ void TuvoZizozCharacterLayer::wakeFromSleep() {
   _setFlow(TuvoFlowType::wakingUp, _flowRevision, false);
 }
 
-void TuvoZizozCharacterLayer::_onFlowState(const std::string& name) {
+void TuvoZizozCharacterLayer::onFlowState(const std::string& name) {
   const std::optional<std::string> previous = std::move(_lastStateName);
   _lastStateName = name;
   if (!previous || !TuvoZizozDialogueHelper::isRestState(*previous)) return;
   // Not from inside the machine's state entry: the screen may change the flow in answer.
-  engine::scheduleMicrotask([this, mounted = std::weak_ptr<const int>(_mounted)] {
-    if (mounted.expired()) return;
+  engine::scheduleMicrotask([this, alive = _lifetime.token()] {
+    if (!alive.alive()) return;
     if (props().onPlainPoseEnded) props().onPlainPoseEnded();
   });
 }
@@ -74,7 +74,7 @@ void TuvoZizozCharacterLayer::build() {
   args.characterType = props().characterType;
   args.flowRevision = _flowRevision;
   args.flowType = _flowType;
-  args.onFlowState = [this](const std::string& name) { _onFlowState(name); };
+  args.onFlowState = [this](const std::string& name) { onFlowState(name); };
   args.onTap = props().onTap;
   args.onWalkRequested = props().onWalkRequested;
   args.height = props().height;

@@ -9,6 +9,7 @@
 #include "app/tuvo_zizoz/tuvo_zizoz_dialogue_helper.h"
 #include "app/widgets/characters/tuvo_character_builder.h"
 #include "app/widgets/characters/tuvo_flows.h"
+#include "engine/core/lifetime.h"
 #include "engine/widgets/component.h"
 
 namespace tuvo {
@@ -57,10 +58,10 @@ class TuvoZizozCharacterLayer : public engine::PropsComponent<TuvoZizozCharacter
   // Wakes a sleeping character; does nothing to one that is not asleep.
   void wakeFromSleep();
 
-  // What the layer hands to the character as its flow-state callback: the character's machine
-  // entered the state `name`. A step out of a rest state tells the screen one microtask later,
+  // The character's machine entered the state `name` (the layer hands this to the character as
+  // its flow-state callback). A step out of a rest state tells the screen one microtask later,
   // once the machine's entry is over.
-  void _onFlowState(const std::string& name);
+  void onFlowState(const std::string& name);
 
   TuvoFlowType flowType() const { return _flowType; }
   int flowRevision() const { return _flowRevision; }
@@ -92,8 +93,8 @@ class TuvoZizozCharacterLayer : public engine::PropsComponent<TuvoZizozCharacter
   std::optional<std::string> _lastStateName;
   // The character under its key (character and costume): another key makes a new one.
   TuvoCharacterSlot _character;
-  // Expires with the layer: a natural moment queued before it went is dropped.
-  std::shared_ptr<const int> _mounted = std::make_shared<const int>(0);
+  // Ends with the layer: a natural moment queued before it went is dropped.
+  engine::Lifetime _lifetime;
 };
 
 }  // namespace tuvo

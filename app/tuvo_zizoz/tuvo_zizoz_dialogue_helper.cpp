@@ -30,13 +30,16 @@ std::int64_t greetingPeriod() {
 
 }  // namespace
 
-TuvoZizozDialogueHelper::TuvoZizozDialogueHelper() : _random(makeRandomSource()) {}
+TuvoZizozDialogueHelper::TuvoZizozDialogueHelper(RestNow rest)
+    : TuvoZizozDialogueHelper(makeRandomSource(), std::move(rest)) {}
 
-TuvoZizozDialogueHelper::TuvoZizozDialogueHelper(std::shared_ptr<RandomSource> random)
-    : _random(std::move(random)) {}
+TuvoZizozDialogueHelper::TuvoZizozDialogueHelper(std::shared_ptr<RandomSource> random, RestNow rest)
+    : _random(std::move(random)), _rest(std::move(rest)) {
+  if (!_rest) _rest = [] { return companionRestAt(getTuvoTime()); };
+}
 
 TuvoFlowType TuvoZizozDialogueHelper::initialFlow() const {
-  switch (TimeOfDayRules::companionRest().value()) {
+  switch (_rest()) {
     case CompanionRest::asleep:
       return TuvoFlowType::asleep;
     case CompanionRest::sleepy:
@@ -52,9 +55,9 @@ std::optional<DialogueSequence> TuvoZizozDialogueHelper::introSequenceForFlow(
   switch (flowType) {
     case TuvoFlowType::defaultIdleZizoz:
     case TuvoFlowType::happyIdleZizoz:
-      return _pickGreetingSequence(pools.greetings);
+      return pickGreeting(pools.greetings);
     case TuvoFlowType::sleepyYawn:
-      return _pickRandomSequence(pools.tired);
+      return pickRandom(pools.tired);
     case TuvoFlowType::asleep:
     case TuvoFlowType::wakingUp:
     case TuvoFlowType::walking:
@@ -67,11 +70,10 @@ std::optional<DialogueSequence> TuvoZizozDialogueHelper::introSequenceForFlow(
 
 std::optional<DialogueSequence> TuvoZizozDialogueHelper::sequenceForTap(
     const DialoguePools& pools) {
-  return _pickRandomSequence(pools.tired);
+  return pickRandom(pools.tired);
 }
 
-std::optional<DialogueSequence> TuvoZizozDialogueHelper::_pickGreetingSequence(
-    const DialoguePool& pool) {
+std::optional<DialogueSequence> TuvoZizozDialogueHelper::pickGreeting(const DialoguePool& pool) {
   const std::size_t n = pool.size();
   if (n == 0) return std::nullopt;
 
@@ -90,8 +92,7 @@ std::optional<DialogueSequence> TuvoZizozDialogueHelper::_pickGreetingSequence(
   return pool[order[pick]];
 }
 
-std::optional<DialogueSequence> TuvoZizozDialogueHelper::_pickRandomSequence(
-    const DialoguePool& pool) {
+std::optional<DialogueSequence> TuvoZizozDialogueHelper::pickRandom(const DialoguePool& pool) {
   if (pool.empty()) return std::nullopt;
   return pool[static_cast<std::size_t>(_random->nextInt(static_cast<int>(pool.size())))];
 }
@@ -119,9 +120,9 @@ CompanionRest TuvoZizozDialogueHelper::restClassOf(TuvoFlowType flow) {
   return CompanionRest::awake;
 }
 
-TuvoFlowType TuvoZizozDialogueHelper::restPose(
-    CompanionRest rest, engine::LocalDateTime now, std::optional<engine::LocalDateTime> wokeAt,
-    std::optional<engine::LocalDateTime> sleepyClickAt) const {
+TuvoFlowType TuvoZizozDialogueHelper::restPose(CompanionRest rest, engine::LocalDateTime now,
+                                               std::optional<engine::LocalDateTime> wokeAt,
+                                               std::optional<engine::LocalDateTime> sleepyClickAt) {
   switch (rest) {
     case CompanionRest::awake:
       return TuvoFlowType::defaultIdleZizoz;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -16,13 +17,17 @@ namespace tuvo {
 
 // Chooses what the companion says: the intro after start-up or a character switch, a greeting,
 // a tired line after a tap, and the flow that fits the time of day; and the rest pose the
-// character should show. Each owner makes its own helper with its own generator.
+// character should show. Each owner makes its own helper with its own generator, and hands it
+// the companion's rest: by default the rest by the hour of the engine's clock.
 class TuvoZizozDialogueHelper {
  public:
+  // The companion's rest now.
+  using RestNow = std::function<CompanionRest()>;
+
   // With a fresh, unseeded generator.
-  TuvoZizozDialogueHelper();
+  explicit TuvoZizozDialogueHelper(RestNow rest = nullptr);
   // With the given generator (tests).
-  explicit TuvoZizozDialogueHelper(std::shared_ptr<RandomSource> random);
+  explicit TuvoZizozDialogueHelper(std::shared_ptr<RandomSource> random, RestNow rest = nullptr);
 
   // The flow for the present time of day: asleep at night, yawning in the evening, the default
   // idle by day.
@@ -35,10 +40,10 @@ class TuvoZizozDialogueHelper {
   std::optional<DialogueSequence> sequenceForTap(const DialoguePools& pools);
 
   // A greeting from three candidates that stay the same for one five-minute period of the local
-  // clock; the choice among them is the helper's own. None for an empty pool.
-  std::optional<DialogueSequence> _pickGreetingSequence(const DialoguePool& pool);
-  // Any sequence of the pool, uniformly; none for an empty pool.
-  std::optional<DialogueSequence> _pickRandomSequence(const DialoguePool& pool);
+  // clock; the choice among them is the helper's own draw. None for an empty pool.
+  std::optional<DialogueSequence> pickGreeting(const DialoguePool& pool);
+  // Any sequence of the pool, uniformly by the helper's own draw; none for an empty pool.
+  std::optional<DialogueSequence> pickRandom(const DialoguePool& pool);
 
   // The state names of the characters' flow machines are a contract with the shell: a machine
   // that steps out of a rest state ("default…", "sleepy…" or "asleep") gives the shell a moment
@@ -56,12 +61,13 @@ class TuvoZizozDialogueHelper {
   // The rest pose wanted now: the default idle by day, the yawn in the evening, and at night
   // sleep, unless the character was woken (`wokeAt`) or its yawn was tapped (`sleepyClickAt`)
   // in the last five minutes.
-  TuvoFlowType restPose(CompanionRest rest, engine::LocalDateTime now,
-                        std::optional<engine::LocalDateTime> wokeAt,
-                        std::optional<engine::LocalDateTime> sleepyClickAt) const;
+  static TuvoFlowType restPose(CompanionRest rest, engine::LocalDateTime now,
+                               std::optional<engine::LocalDateTime> wokeAt,
+                               std::optional<engine::LocalDateTime> sleepyClickAt);
 
  private:
   std::shared_ptr<RandomSource> _random;
+  RestNow _rest;
 };
 
 }  // namespace tuvo

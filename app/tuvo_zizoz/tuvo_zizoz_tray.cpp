@@ -40,12 +40,11 @@ TuvoZizozTrayController::TuvoZizozTrayController(Action onShow, Action onHide,
       _visible(visible) {}
 
 engine::Future<void> TuvoZizozTrayController::init() {
-  const std::weak_ptr<const int> alive = _lifetime;
   std::exception_ptr failure;
   try {
     auto tray = trayService();
-    co_await tray->setIcon(kIconAsset);
-    co_await tray->setToolTip(kToolTip);
+    co_await _lifetime.guard(tray->setIcon(kIconAsset));
+    co_await _lifetime.guard(tray->setToolTip(kToolTip));
   } catch (...) {
     failure = std::current_exception();
   }
@@ -53,7 +52,6 @@ engine::Future<void> TuvoZizozTrayController::init() {
     engine::debugLog(engine::caughtErrorLine("TuvoZizozTray: failed to set tray icon: ", failure));
   }
   // Without an icon the menu still goes up: the icon may come with a tray that appears later.
-  if (alive.expired()) co_return;
   co_await _syncMenu();
 }
 

@@ -8,6 +8,7 @@
 
 #include "app/models/tuvo_character.h"
 #include "engine/core/future.h"
+#include "engine/core/lifetime.h"
 #include "engine/platform/tray_service.h"
 
 namespace tuvo {
@@ -69,8 +70,8 @@ class TuvoZizozTrayController {
   Action _onQuit;
   bool _visible;
   std::vector<engine::MenuItem> _menu;
-  // Expires with the controller; its asynchronous work checks it after every wait.
-  std::shared_ptr<const int> _lifetime = std::make_shared<const int>(0);
+  // Ends with the controller: its asynchronous work ends where it waits once it has gone.
+  engine::Lifetime _lifetime;
 };
 
 // The menu label of a character ("Mirul", "Fennu", "Dravit").

@@ -39,13 +39,11 @@ TuvoZizozWalkController::~TuvoZizozWalkController() {
 }
 
 engine::Future<void> TuvoZizozWalkController::maybeStartWalk() {
-  if (_disposed || _walking || _suspended || !_canWalk()) co_return;
-  const std::weak_ptr<const int> alive = _lifetime;
-  const engine::Point p = co_await _window.getWindowPosition();
-  if (alive.expired()) co_return;
-  const engine::Rect frame = co_await _window.getVisibleFrame();
-  // A press, another start or the screen's end may have come while the reads were pending.
-  if (alive.expired() || _disposed || _walking || _suspended) co_return;
+  if (!_lifetime.alive() || _walking || _suspended || !_canWalk()) co_return;
+  const engine::Point p = co_await _lifetime.guard(_window.getWindowPosition());
+  const engine::Rect frame = co_await _lifetime.guard(_window.getVisibleFrame());
+  // A press or another start may have come while the reads were pending.
+  if (_walking || _suspended) co_return;
 
   const double spaceLeft = std::max(0.0, p.x - frame.left);
   const double spaceRight = std::max(0.0, frame.right - (p.x + _window.windowWidth));
@@ -69,12 +67,10 @@ void TuvoZizozWalkController::suspend() {
 
 engine::Future<void> TuvoZizozWalkController::resume() {
   _suspended = false;
-  if (_disposed || !_walking) co_return;
-  const std::weak_ptr<const int> alive = _lifetime;
-  const engine::Point p = co_await _window.getWindowPosition();
-  if (alive.expired()) co_return;
-  const engine::Rect frame = co_await _window.getVisibleFrame();
-  if (alive.expired() || _disposed || !_walking || _suspended) co_return;
+  if (!_lifetime.alive() || !_walking) co_return;
+  const engine::Point p = co_await _lifetime.guard(_window.getWindowPosition());
+  const engine::Rect frame = co_await _lifetime.guard(_window.getVisibleFrame());
+  if (!_walking || _suspended) co_return;
 
   // A frame narrower than the window leaves no range to keep the target in: its left edge wins,
   // as it does wherever the companion is kept on a screen.
@@ -98,7 +94,7 @@ void TuvoZizozWalkController::stop() {
 }
 
 void TuvoZizozWalkController::dispose() {
-  _disposed = true;
+  _lifetime.end();
   _timer.cancel();
   _walking = false;
   _running = false;
@@ -127,17 +123,16 @@ engine::Future<void> TuvoZizozWalkController::_step() {
     co_return;
   }
   _stepping = true;
-  const std::weak_ptr<const int> alive = _lifetime;
-  // Cleared however the step ends, also when the end callback throws.
-  const OnScopeExit clearStepping([this, alive] {
-    if (!alive.expired()) _stepping = false;
+  // Cleared however the step ends, also when the end callback throws; a step that ends where
+  // it waits because the controller has gone leaves the controller alone.
+  const OnScopeExit clearStepping([this, alive = _lifetime.token()] {
+    if (alive.alive()) _stepping = false;
   });
   std::exception_ptr failure;
   try {
     const double length = std::min(
         _speed * kPixelsPerSecond * (_running ? kRunFactor : 1.0) * kStepSeconds, _remaining);
-    co_await _window.moveWindowBy({_direction * length, 0});
-    if (alive.expired()) co_return;
+    co_await _lifetime.guard(_window.moveWindowBy({_direction * length, 0}));
     // The controller counts the distance itself; it never compares the position with the
     // target while stepping.
     _remaining -= length;
@@ -145,7 +140,6 @@ engine::Future<void> TuvoZizozWalkController::_step() {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (alive.expired()) co_return;
   if (failure) {
     engine::debugLog(engine::caughtErrorLine("TuvoZizozWalkController step failed: ", failure));
     stop();

@@ -7,6 +7,7 @@
 #include "app/core/utility/random_source.h"
 #include "app/tuvo_zizoz/tuvo_zizoz_window.h"
 #include "engine/core/future.h"
+#include "engine/core/lifetime.h"
 #include "engine/core/timer.h"
 #include "engine/platform/geometry.h"
 
@@ -101,10 +102,9 @@ class TuvoZizozWalkController {
   double _direction = 1.0;
   double _targetX = 0.0;
   bool _suspended = false;
-  // Set by `dispose`: a read that was pending then must not start or continue a walk.
-  bool _disposed = false;
-  // Expires with the controller; its asynchronous work checks it after every wait.
-  std::shared_ptr<const int> _lifetime = std::make_shared<const int>(0);
+  // Ends at `dispose`, for good: a read or move still pending then ends where it waits, so it
+  // neither starts nor continues a walk.
+  engine::Lifetime _lifetime;
 };
 
 }  // namespace tuvo

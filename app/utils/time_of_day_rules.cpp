@@ -21,11 +21,4 @@ CompanionRest companionRestAt(engine::LocalDateTime time) {
   return CompanionRest::sleepy;
 }
 
-TimeOfDayRule<CompanionRest>& TimeOfDayRules::companionRest() {
-  // The lifecycle first, so that it outlives the rule, which unregisters from it at exit.
-  engine::AppLifecycle::instance();
-  static TimeOfDayRule<CompanionRest> rule(companionRestAt);
-  return rule;
-}
-
 }  // namespace tuvo

@@ -135,9 +135,4 @@ class TimeOfDayRule {
   std::optional<engine::ChangeNotifier::ListenerId> _lifecycleObserver;
 };
 
-struct TimeOfDayRules {
-  // The companion's rest by the hour; lives as long as the process.
-  static TimeOfDayRule<CompanionRest>& companionRest();
-};
-
 }  // namespace tuvo

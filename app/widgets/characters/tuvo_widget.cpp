@@ -149,7 +149,7 @@ TuvoWidget::TuvoWidget(const Props& props, QWidget* parent)
 // The disposal, in this order: the lifecycle observer, the route subscription, the flow,
 // the controller (which gives the sheet reference back) and the view's own tickers.
 TuvoWidget::~TuvoWidget() {
-  _alive.reset();  // a sheet load still in flight finds the view gone
+  _lifetime.end();  // a sheet load still in flight finds the view gone
   AppLifecycleObserver::remove();
   try {
     tuvoRouteObserver().unsubscribe(this);
@@ -186,9 +186,10 @@ std::unique_ptr<engine::Ticker> TuvoWidget::createTicker(engine::Ticker::Callbac
 }
 
 engine::Future<void> TuvoWidget::_initInternal() {
-  // Copied before the load: after it, the view may be gone and is only touched once
-  // `alive` says it is still there.
-  const std::weak_ptr<int> alive = _alive;
+  // Taken before the load: after it, the view may be gone and is only touched once `alive`
+  // says it is still there. Not a guarded wait: a sheet that arrives for a view that has gone
+  // must still be given back.
+  const engine::Lifetime::Token alive = _lifetime.token();
   const TuvoSpec spec = props().spec;
 
   // Another view holds the sheet already: start at once, without a loading frame.
@@ -222,7 +223,7 @@ engine::Future<void> TuvoWidget::_initInternal() {
     failure = std::current_exception();
   }
   // A failure that arrives after the view went is nobody's to show.
-  if (failure && !alive.expired()) _fail(failure);
+  if (failure && alive.alive()) _fail(failure);
 }
 
 void TuvoWidget::_start(std::shared_ptr<SpriteController> controller) {
@@ -306,14 +307,14 @@ void TuvoWidget::_reportFlowState(const std::string& name) {
 }
 
 FlowMachine::OnState TuvoWidget::_onState() {
-  return [this, alive = std::weak_ptr<int>(_alive)](const std::string& name) {
-    if (!alive.expired()) _reportFlowState(name);
+  return [this, alive = _lifetime.token()](const std::string& name) {
+    if (alive.alive()) _reportFlowState(name);
   };
 }
 
 FlowMachine::OnSwitch TuvoWidget::_onSwitch() {
-  return [this, alive = std::weak_ptr<int>(_alive)](const FlowMachine& machine) {
-    if (!alive.expired()) handleSwitch(machine);
+  return [this, alive = _lifetime.token()](const FlowMachine& machine) {
+    if (alive.alive()) handleSwitch(machine);
   };
 }
 

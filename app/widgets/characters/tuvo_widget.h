@@ -13,6 +13,7 @@
 #include "app/core/navigation/route_observer.h"
 #include "app/widgets/characters/tuvo_spec.h"
 #include "engine/core/future.h"
+#include "engine/core/lifetime.h"
 #include "engine/core/ticker.h"
 #include "engine/widgets/app_lifecycle_observer.h"
 #include "engine/widgets/component.h"
@@ -126,8 +127,9 @@ class TuvoWidget : public engine::PropsComponent<TuvoWidgetProps>,
   ProgressIndicator* _indicator = nullptr;  // child, while loading
   QLabel* _failure = nullptr;               // child, after a failure
   int _runGeneration = 0;
-  // Expires when the view goes: the sheet load checks it before touching the view.
-  std::shared_ptr<int> _alive = std::make_shared<int>(0);
+  // Ends when the view goes: the sheet load and the machine's callbacks check it before
+  // touching the view.
+  engine::Lifetime _lifetime;
 };
 
 }  // namespace tuvo

@@ -163,7 +163,7 @@ QColor SpeechBubbleStyle::fill() {
 
 // ---- SpeechBubbleController ----
 
-SpeechBubbleController::SpeechBubbleController() : _lifetime(std::make_shared<const int>(0)) {}
+SpeechBubbleController::SpeechBubbleController() = default;
 
 SpeechBubbleController::~SpeechBubbleController() = default;
 
@@ -315,16 +315,16 @@ void SpeechBubble::_followAim(SpeechBubbleAim* aim) {
 }
 
 void SpeechBubble::_attachTo(SpeechBubbleController* controller) {
-  _controllerLifetime.reset();
+  _controllerLifetime = {};
   if (!controller) return;
   controller->_attach(this);
-  _controllerLifetime = controller->_lifetime;
+  _controllerLifetime = controller->_lifetime.token();
 }
 
 void SpeechBubble::_detachFrom(SpeechBubbleController* controller) {
   // A controller that is already gone has nothing to forget.
-  if (controller && !_controllerLifetime.expired()) controller->_detach(this);
-  _controllerLifetime.reset();
+  if (controller && _controllerLifetime.alive()) controller->_detach(this);
+  _controllerLifetime = {};
 }
 
 void SpeechBubble::_startTypewriter() {

@@ -15,6 +15,7 @@
 
 #include "app/widgets/dialogue/speaker_spots.h"
 #include "engine/core/change_notifier.h"
+#include "engine/core/lifetime.h"
 #include "engine/core/timer.h"
 #include "engine/widgets/component.h"
 
@@ -66,7 +67,7 @@ class SpeechBubbleController {
 
   SpeechBubble* _attached = nullptr;
   // Lets bubbles that outlive the controller notice it is gone.
-  std::shared_ptr<const int> _lifetime;
+  engine::Lifetime _lifetime;
 };
 
 // Measures a bubble that shows `text` in full, at most `maxWidth` wide. Never painted: the slot
@@ -142,7 +143,7 @@ class SpeechBubble : public engine::PropsComponent<SpeechBubbleProps> {
   void _followAim(SpeechBubbleAim* aim);
   void _updateMask();
 
-  std::weak_ptr<const int> _controllerLifetime;
+  engine::Lifetime::Token _controllerLifetime;
   // Code-unit offsets of the cluster boundaries of the text, 0 first and its length last.
   std::vector<int> _boundaries{0};
   int _revealed = 0;

@@ -15,8 +15,8 @@
 
 #include "app/tuvo_zizoz/tuvo_zizoz_app.h"
 #include "app/tuvo_zizoz/tuvo_zizoz_bootstrap.h"
-#include "app/utils/time_of_day_rules.h"
 #include "engine/core/app_exit.h"
+#include "engine/core/app_lifecycle.h"
 #include "engine/core/debug_log.h"
 #include "tests/app/tuvo_zizoz/shell_fixture.h"
 #include "tests/app/utils/zone_clock.h"
@@ -74,6 +74,29 @@ class OverlayScreenTest : public fixtures::ShellFixture {
   OverlayScreen& screen() { return *app->screen(); }
   TuvoZizozCharacterLayer& layer() { return *screen().layer(); }
   DialogueSequenceController& dialogue() { return screen().dialogue(); }
+  RestPosePolicy& policy() { return screen().restPolicy(); }
+  // The lines of the character shown.
+  const DialoguePools& pools() { return dialoguePoolsFor(screen().state().characterType()); }
+
+  // A tap on the character, as the character reports it to the layer.
+  void tap() { layer().props().onTap(); }
+  // The character's idle picker drew the walk branch.
+  void requestWalk() { layer().props().onWalkRequested(); }
+
+  // Chooses the entry with `key` in the tray icon's menu.
+  void choose(const std::string& key) {
+    const auto item = tray->itemWithKey(key);
+    ASSERT_TRUE(item.has_value()) << "no entry " << key;
+    tray->simulateMenuItemClick(item->id);
+  }
+
+  // Runs virtual time a millisecond at a time until `done` holds (at most `limit`).
+  void pumpUntil(const std::function<bool()>& done, Duration limit = 10s) {
+    for (Duration spent{0}; !done() && spent < limit; spent += 1ms) rt.pump(1ms);
+    ASSERT_TRUE(done()) << "did not happen within " << limit.count() << " us";
+  }
+  std::size_t menusSet() const { return tray->callsStartingWith("setContextMenu").size(); }
+  bool exitRequested() const { return AppExit::instance().requestedExitCode().has_value(); }
 
   // Runs virtual time up to the local time `t`.
   void runUntil(LocalDateTime t) { rt.pump(std::chrono::duration_cast<Duration>(t - now())); }
@@ -85,10 +108,10 @@ class OverlayScreenTest : public fixtures::ShellFixture {
     rt.pump(200ms);
   }
 
-  // A natural moment as the character's machine makes one: a step out of a rest state.
+  // A natural moment as the layer reports one: the character's machine stepped out of a rest
+  // state.
   void naturalMoment() {
-    layer()._onFlowState("default_1");
-    layer()._onFlowState("blink_1");
+    layer().props().onPlainPoseEnded();
     rt.loop().flushMicrotasks();
   }
 
@@ -121,7 +144,7 @@ class OverlayScreenTest : public fixtures::ShellFixture {
   void startWalking() {
     silence();
     rt.pump(300ms);  // the first keep-on-screen check is over
-    screen()._handleWalkRequested();
+    requestWalk();
     rt.pump(100ms);
     ASSERT_TRUE(screen().walkController().walking());
   }
@@ -178,9 +201,9 @@ TEST_F(OverlayScreenTest,
   EXPECT_TRUE(window->preventClose);
   EXPECT_EQ(tray->iconAssetPath, std::string("assets/icon/tray_dravit_squint.png"));
   EXPECT_EQ(tray->menu.front().label, "Hide Desktop Tuvo");
-  EXPECT_TRUE(TimeOfDayRules::companionRest().isWatching());
+  EXPECT_TRUE(policy().restRule().isWatching());
   ASSERT_TRUE(dialogue().isShowing()) << "a greeting by day";
-  EXPECT_TRUE(contains(screen()._pools().greetings, dialogue().lines()));
+  EXPECT_TRUE(contains(pools().greetings, dialogue().lines()));
   rt.pump(10ms);
   ASSERT_EQ(host.methods(), (std::vector<std::string>{"enableClickThrough", "setInteractiveRect"}));
   const auto& rect = host.calls[1].arguments;
@@ -192,7 +215,11 @@ TEST_F(OverlayScreenTest,
   EXPECT_EQ(storedDouble(TuvoZizozBootstrap::kWindowXKey), 400);
 
   app.reset();
-  EXPECT_FALSE(TimeOfDayRules::companionRest().isWatching()) << "the screen's end lets go";
+  // The screen's end lets go: its rule went with it, and a return to the foreground reaches
+  // nothing that has gone.
+  AppLifecycle::instance().setState(AppLifecycleState::paused);
+  AppLifecycle::instance().setState(AppLifecycleState::resumed);
+  rt.pump(1s);
 }
 
 TEST_F(OverlayScreenTest, AScreenThatGoesWhileClickThroughIsTurnedOnReportsNoInteractiveRect) {
@@ -207,75 +234,58 @@ TEST_F(OverlayScreenTest, TheIntroFitsTheTimeOfDay) {
   start(at(21));
   EXPECT_EQ(layer().flowType(), TuvoFlowType::sleepyYawn);
   ASSERT_TRUE(dialogue().isShowing());
-  EXPECT_TRUE(contains(screen()._pools().tired, dialogue().lines()));
+  EXPECT_TRUE(contains(pools().tired, dialogue().lines()));
   app.reset();
   start(at(23));
   EXPECT_EQ(layer().flowType(), TuvoFlowType::asleep);
   EXPECT_FALSE(dialogue().isShowing()) << "asleep and silent";
 }
 
+// What a tap keeps for the night wake is the rest-pose policy's (see its tests); here, what the
+// character and the companion do.
 TEST_F(OverlayScreenTest, ATapDoesWhatTheCharacterAndTheTimeOfDayCallFor) {
   enum class Line { none, tired, greeting };
   const struct {
     TuvoFlowType shows;
     int hour;
     TuvoFlowType then;
-    bool setsWokeAt;
-    bool setsSleepyClickAt;
+    bool startsNightWake;
     Line line;
   } cases[] = {
-      {TuvoFlowType::asleep, 23, TuvoFlowType::wakingUp, true, false, Line::none},
-      {TuvoFlowType::asleep, 10, TuvoFlowType::wakingUp, false, false, Line::none},
-      {TuvoFlowType::asleep, 21, TuvoFlowType::wakingUp, false, false, Line::none},
-      {TuvoFlowType::sleepyYawn, 2, TuvoFlowType::sleepyYawn, false, true, Line::tired},
-      {TuvoFlowType::sleepyYawn, 10, TuvoFlowType::sleepyYawn, false, false, Line::tired},
-      {TuvoFlowType::sleepyYawn, 21, TuvoFlowType::sleepyYawn, false, false, Line::tired},
-      {TuvoFlowType::defaultIdleZizoz, 10, TuvoFlowType::happyIdleZizoz, false, false,
-       Line::greeting},
-      {TuvoFlowType::walking, 15, TuvoFlowType::happyIdleZizoz, false, false, Line::greeting},
-      {TuvoFlowType::defaultIdleZizoz, 21, TuvoFlowType::defaultIdleZizoz, false, false,
-       Line::tired},
-      {TuvoFlowType::defaultIdleZizoz, 23, TuvoFlowType::defaultIdleZizoz, true, false,
-       Line::tired},
-      {TuvoFlowType::wakingUp, 4, TuvoFlowType::wakingUp, true, false, Line::tired},
+      {TuvoFlowType::asleep, 23, TuvoFlowType::wakingUp, true, Line::none},
+      {TuvoFlowType::asleep, 10, TuvoFlowType::wakingUp, false, Line::none},
+      {TuvoFlowType::asleep, 21, TuvoFlowType::wakingUp, false, Line::none},
+      {TuvoFlowType::sleepyYawn, 2, TuvoFlowType::sleepyYawn, false, Line::tired},
+      {TuvoFlowType::sleepyYawn, 10, TuvoFlowType::sleepyYawn, false, Line::tired},
+      {TuvoFlowType::sleepyYawn, 21, TuvoFlowType::sleepyYawn, false, Line::tired},
+      {TuvoFlowType::defaultIdleZizoz, 10, TuvoFlowType::happyIdleZizoz, false, Line::greeting},
+      {TuvoFlowType::walking, 15, TuvoFlowType::happyIdleZizoz, false, Line::greeting},
+      {TuvoFlowType::defaultIdleZizoz, 21, TuvoFlowType::defaultIdleZizoz, false, Line::tired},
+      {TuvoFlowType::defaultIdleZizoz, 23, TuvoFlowType::defaultIdleZizoz, true, Line::tired},
+      {TuvoFlowType::wakingUp, 4, TuvoFlowType::wakingUp, true, Line::tired},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(toString(c.shows) + " at " + std::to_string(c.hour));
     start(at(c.hour));
     silence();
     layer().resetFlow(c.shows);
-    const LocalDateTime earlier = now() - 1min;
-    screen().wokeAt = earlier;
-    screen().sleepyClickAt = earlier;
 
-    screen()._handleTuvoTap();
+    tap();
 
     EXPECT_EQ(layer().flowType(), c.then);
-    const LocalDateTime tapped = now();
-    if (c.setsWokeAt) {
-      EXPECT_EQ(screen().wokeAt, tapped);
-    }
-    if (c.setsSleepyClickAt) {
-      EXPECT_EQ(screen().sleepyClickAt, tapped);
-    }
-    if (c.shows == TuvoFlowType::asleep && c.hour == 23) {
-      EXPECT_EQ(screen().sleepyClickAt, std::nullopt) << "a night wake starts afresh";
-    }
-    if (!c.setsWokeAt && !c.setsSleepyClickAt && !(c.shows == TuvoFlowType::asleep)) {
-      EXPECT_EQ(screen().wokeAt, earlier);
-      EXPECT_EQ(screen().sleepyClickAt, earlier);
-    }
+    // The screen tells its policy of every tap.
+    EXPECT_EQ(policy().wokeAt(), c.startsNightWake ? std::optional(now()) : std::nullopt);
     switch (c.line) {
       case Line::none:
         EXPECT_FALSE(dialogue().isShowing());
         break;
       case Line::tired:
         ASSERT_TRUE(dialogue().isShowing());
-        EXPECT_TRUE(contains(screen()._pools().tired, dialogue().lines()));
+        EXPECT_TRUE(contains(pools().tired, dialogue().lines()));
         break;
       case Line::greeting:
         ASSERT_TRUE(dialogue().isShowing());
-        EXPECT_TRUE(contains(screen()._pools().greetings, dialogue().lines()));
+        EXPECT_TRUE(contains(pools().greetings, dialogue().lines()));
         break;
     }
     app.reset();
@@ -285,18 +295,16 @@ TEST_F(OverlayScreenTest, ATapDoesWhatTheCharacterAndTheTimeOfDayCallFor) {
 TEST_F(OverlayScreenTest, ATapIsIgnoredUntilOneHundredWholeMillisecondsAfterADialogueEnded) {
   start(at(10));
   dialogue().end();
-  const LocalDateTime ended = *screen().dialogueEndedAt;
-  EXPECT_EQ(ended, now());
 
   rt.elapse(99ms);
-  screen()._handleTuvoTap();
+  tap();
   rt.elapse(999us);  // 99.999 ms: still 99 whole milliseconds
-  screen()._handleTuvoTap();
+  tap();
   EXPECT_EQ(layer().flowType(), TuvoFlowType::defaultIdleZizoz);
   EXPECT_FALSE(dialogue().isShowing());
 
   rt.elapse(1us);
-  screen()._handleTuvoTap();
+  tap();
   EXPECT_EQ(layer().flowType(), TuvoFlowType::happyIdleZizoz);
   EXPECT_TRUE(dialogue().isShowing());
 }
@@ -308,14 +316,14 @@ TEST_F(OverlayScreenTest,
   ASSERT_NE(screen().bubbleSlot(), nullptr);
   SpeechBubble* bubble = screen().bubbleSlot()->bubble();
   ASSERT_NE(bubble, nullptr);
-  screen()._handleTuvoTap();  // shows the whole line at once
+  tap();  // shows the whole line at once
   EXPECT_TRUE(bubble->isComplete());
   EXPECT_TRUE(dialogue().isShowing());
-  screen()._handleTuvoTap();  // ends it
+  tap();  // ends it
   EXPECT_FALSE(dialogue().isShowing());
   rt.pump(50ms);
   EXPECT_EQ(screen().bubbleSlot(), nullptr) << "the bubble goes with the dialogue";
-  screen()._handleTuvoTap();
+  tap();
   EXPECT_EQ(layer().flowType(), TuvoFlowType::defaultIdleZizoz);
   EXPECT_FALSE(dialogue().isShowing());
 }
@@ -327,43 +335,38 @@ TEST_F(OverlayScreenTest, ADueChangeWaitsForANaturalMomentOrOneHundredTwentySeco
   runUntil(at(19, 59, 59));
   dialogue().play({{"one"}, {"two"}, {"three"}, {"four"}});
   runUntil(at(20, 0, 5));
-  EXPECT_EQ(screen().poseDueSince, std::nullopt) << "a line shows: no settling";
+  EXPECT_EQ(policy().poseDueSince(), std::nullopt) << "a line shows: no settling";
   runUntil(at(20, 0, 10));
   dialogue().end();
-  EXPECT_EQ(screen().poseDueSince, at(20, 0, 10));
+  EXPECT_EQ(policy().poseDueSince(), at(20, 0, 10));
 
   runUntil(at(20, 1, 30));  // due for 80 s
   EXPECT_EQ(layer().flowType(), TuvoFlowType::defaultIdleZizoz);
-  EXPECT_EQ(screen().poseDueSince, at(20, 0, 10));
+  EXPECT_EQ(policy().poseDueSince(), at(20, 0, 10));
   runUntil(at(20, 2, 29, 999));
   EXPECT_EQ(layer().flowType(), TuvoFlowType::defaultIdleZizoz);
   runUntil(at(20, 2, 30));  // due for 140 s
   EXPECT_EQ(layer().flowType(), TuvoFlowType::sleepyYawn);
-  EXPECT_EQ(screen().poseDueSince, std::nullopt);
+  EXPECT_EQ(policy().poseDueSince(), std::nullopt);
 }
 
-TEST_F(OverlayScreenTest, ANaturalMomentMakesADueChangeAtOnceAndANoLongerDueChangeStartsAfresh) {
+// A change that stops being due forgetting when it was first seen is the policy's (see its
+// tests).
+TEST_F(OverlayScreenTest, ANaturalMomentMakesADueChangeAtOnce) {
   start(at(19, 59, 50));
   silence();
   runUntil(at(20, 0, 1));
-  ASSERT_EQ(screen().poseDueSince, at(20));
+  ASSERT_EQ(policy().poseDueSince(), at(20));
   naturalMoment();
   EXPECT_EQ(layer().flowType(), TuvoFlowType::sleepyYawn);
-
-  // A change that stops being due forgets when it was first seen.
-  layer().resetFlow(TuvoFlowType::defaultIdleZizoz);
-  screen()._settle();
-  EXPECT_EQ(screen().poseDueSince, now());
-  layer().resetFlow(TuvoFlowType::sleepyYawn);
-  screen()._settle();
-  EXPECT_EQ(screen().poseDueSince, std::nullopt);
+  EXPECT_EQ(policy().poseDueSince(), std::nullopt);
 }
 
 TEST_F(OverlayScreenTest, AChangeHeldBackByADialogueIsMadeWhenTheDialogueEnds) {
   start(at(19, 57));
   silence();
   runUntil(at(20, 0, 1));
-  ASSERT_EQ(screen().poseDueSince, at(20));
+  ASSERT_EQ(policy().poseDueSince(), at(20));
   // Forty lines of about four seconds each.
   dialogue().play(DialogueSequence(40, DialogueLine{"zzz"}));
   runUntil(at(20, 2, 31));
@@ -377,9 +380,9 @@ TEST_F(OverlayScreenTest, ANightWakeKeepsTheCharacterAwakeThenSleepyThenAsleepAg
   start(at(1, 59));
   ASSERT_EQ(layer().flowType(), TuvoFlowType::asleep);
   runUntil(at(2, 0));
-  screen()._handleTuvoTap();
+  tap();
   EXPECT_EQ(layer().flowType(), TuvoFlowType::wakingUp);
-  EXPECT_EQ(screen().wokeAt, at(2, 0));
+  EXPECT_EQ(policy().wokeAt(), at(2, 0));
   EXPECT_FALSE(dialogue().isShowing());
 
   runUntil(at(2, 4, 59));
@@ -390,29 +393,20 @@ TEST_F(OverlayScreenTest, ANightWakeKeepsTheCharacterAwakeThenSleepyThenAsleepAg
   EXPECT_EQ(layer().flowType(), TuvoFlowType::sleepyYawn);
 
   runUntil(at(2, 8));
-  screen()._handleTuvoTap();
-  EXPECT_EQ(screen().sleepyClickAt, at(2, 8));
+  tap();
+  EXPECT_EQ(policy().sleepyClickAt(), at(2, 8));
   ASSERT_TRUE(dialogue().isShowing());
-  EXPECT_TRUE(contains(screen()._pools().tired, dialogue().lines()));
+  EXPECT_TRUE(contains(pools().tired, dialogue().lines()));
   runUntil(at(2, 12, 59));
   naturalMoment();
   EXPECT_EQ(layer().flowType(), TuvoFlowType::sleepyYawn) << "sleepy until 2:13";
-  EXPECT_FALSE(screen()._poseChangeDue());
+  EXPECT_FALSE(policy().poseChangeDue(layer().flowType()));
 
   runUntil(at(2, 13));
   naturalMoment();
   EXPECT_EQ(layer().flowType(), TuvoFlowType::asleep);
-  EXPECT_EQ(screen().wokeAt, std::nullopt);
-  EXPECT_EQ(screen().sleepyClickAt, std::nullopt);
-}
-
-TEST_F(OverlayScreenTest, ByDayTheNightWakeTimesAreForgotten) {
-  start(at(7, 30));
-  screen().wokeAt = at(2);
-  screen().sleepyClickAt = at(2, 8);
-  EXPECT_EQ(screen()._restPose(), TuvoFlowType::defaultIdleZizoz);
-  EXPECT_EQ(screen().wokeAt, std::nullopt);
-  EXPECT_EQ(screen().sleepyClickAt, std::nullopt);
+  EXPECT_EQ(policy().wokeAt(), std::nullopt);
+  EXPECT_EQ(policy().sleepyClickAt(), std::nullopt);
 }
 
 // The companion in Berlin on the two nights of 2026 on which the clocks change: on 29 March
@@ -442,82 +436,8 @@ class OverlayScreenClockChangeTest : public OverlayScreenTest {
   std::optional<tuvo::test::ZoneClock> zoneClock;
 };
 
-TEST_F(OverlayScreenClockChangeTest, ANightWakeLastsFiveRealMinutesWhenTheClocksChangeMeanwhile) {
-  const struct {
-    const char* what;
-    std::time_t tap;  // the tap that wakes the sleeping character, or taps its yawn
-    bool onTheYawn;
-    const char* clockFiveMinutesLater;
-  } cases[] = {
-      {"woken at 1:58 winter time", springForward - 2 * 60, false, "03:03:00"},
-      {"woken at 2:58 summer time", fallBack - 2 * 60, false, "02:03:00"},
-      {"yawn tapped at 1:58 winter time", springForward - 2 * 60, true, "03:03:00"},
-      {"yawn tapped at 2:58 summer time", fallBack - 2 * 60, true, "02:03:00"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    if (c.onTheYawn) {
-      // Woken six minutes before: yawning by the tap.
-      startAt(c.tap - 6 * 60);
-      screen()._handleTuvoTap();
-      runTo(c.tap);
-      layer().resetFlow(TuvoFlowType::sleepyYawn);
-      screen()._handleTuvoTap();
-      ASSERT_EQ(screen().sleepyClickAt, getTuvoTime());
-      silence();
-    } else {
-      startAt(c.tap - 60);
-      runTo(c.tap);
-      ASSERT_EQ(layer().flowType(), TuvoFlowType::asleep);
-      screen()._handleTuvoTap();
-      ASSERT_EQ(screen().wokeAt, getTuvoTime());
-    }
-
-    // What is wanted after so many real minutes past the tap.
-    const struct {
-      Duration after;
-      TuvoFlowType woken, yawnTapped;
-    } steps[] = {
-        {4min + 59s, TuvoFlowType::defaultIdleZizoz, TuvoFlowType::sleepyYawn},
-        {5min, TuvoFlowType::sleepyYawn, TuvoFlowType::asleep},
-        {9min + 59s, TuvoFlowType::sleepyYawn, TuvoFlowType::asleep},
-        {10min, TuvoFlowType::asleep, TuvoFlowType::asleep},
-    };
-    for (const auto& step : steps) {
-      runTo(c.tap, step.after);
-      if (step.after == 5min) {
-        EXPECT_EQ(clockFace(), c.clockFiveMinutesLater);
-      }
-      EXPECT_EQ(screen()._restPose(), c.onTheYawn ? step.yawnTapped : step.woken)
-          << "at " << clockFace();
-    }
-    app.reset();
-    zoneClock.reset();
-  }
-}
-
-TEST_F(OverlayScreenClockChangeTest, ADueRestPoseIsForcedAfterTwoRealMinutesWhenTheClocksChange) {
-  for (const std::time_t change : {springForward, fallBack}) {
-    SCOPED_TRACE(change == springForward ? "forward" : "back");
-    // Woken at 1:54 winter time or 2:54 summer time: the yawn is wanted from 1:59 or 2:59.
-    startAt(change - 6 * 60);
-    screen()._handleTuvoTap();
-    ASSERT_EQ(layer().flowType(), TuvoFlowType::wakingUp);
-    runTo(change, -1min);
-    screen()._settle();
-    ASSERT_EQ(screen().poseDueSince, getTuvoTime());
-
-    runTo(change, 59s);  // two minutes less a second later, at 3:00:59 or 2:00:59
-    screen()._settle();
-    EXPECT_EQ(layer().flowType(), TuvoFlowType::wakingUp) << "at " << clockFace();
-    runTo(change, 1min);
-    screen()._settle();
-    EXPECT_EQ(layer().flowType(), TuvoFlowType::sleepyYawn) << "at " << clockFace();
-    app.reset();
-    zoneClock.reset();
-  }
-}
-
+// The night wake and the forced change across a change of the clocks are the rest-pose policy's
+// (see its tests); the tap guard is the screen's.
 TEST_F(OverlayScreenClockChangeTest,
        TheTapGuardHoldsOneHundredRealMillisecondsWhenTheClocksChange) {
   for (const std::time_t change : {springForward, fallBack}) {
@@ -530,10 +450,10 @@ TEST_F(OverlayScreenClockChangeTest,
     dialogue().end();
 
     runTo(change, 49ms);  // 99 ms later, at 3:00:00.049 or 2:00:00.049
-    screen()._handleTuvoTap();
+    tap();
     EXPECT_EQ(layer().flowType(), TuvoFlowType::asleep) << "at " << clockFace();
     runTo(change, 50ms);
-    screen()._handleTuvoTap();
+    tap();
     EXPECT_EQ(layer().flowType(), TuvoFlowType::wakingUp) << "at " << clockFace();
     app.reset();
     zoneClock.reset();
@@ -549,11 +469,11 @@ TEST_F(OverlayScreenTest, WindowMovesOfAnUnsuspendedWalkAreTheWalksOwnAndItsEndS
   rt.pump(1s);
   EXPECT_GT(window->position.x, 100);
   EXPECT_EQ(savesOfX(), before) << "no save while the walk moves the window";
-  EXPECT_FALSE(screen().edgeCheckPending());
+  EXPECT_FALSE(screen().placement().checkPending());
 
   walkToTheEnd();
   EXPECT_EQ(savesOfX(), before + 1);
-  EXPECT_TRUE(screen().edgeCheckPending());
+  EXPECT_TRUE(screen().placement().checkPending());
   EXPECT_EQ(layer().flowType(), TuvoFlowType::defaultIdleZizoz);
   EXPECT_EQ(storedDouble(TuvoZizozBootstrap::kWindowXKey), window->position.x);
 }
@@ -562,7 +482,10 @@ TEST_F(OverlayScreenTest, HidingDuringAWalkEndsTheWalkFirstAndMutesTheCharacter)
   start(at(10), TuvoCharacterType::empty, {100, 300});
   startWalking();
   rt.pump(500ms);
-  run(screen()._hideWindow());
+  // The walk's end saves, and so does the hide when it is done.
+  const std::size_t saves = savesOfX();
+  choose("toggle_visibility");
+  pumpUntil([&] { return savesOfX() == saves + 2; });
 
   EXPECT_FALSE(screen().walkController().walking());
   EXPECT_EQ(layer().flowType(), TuvoFlowType::defaultIdleZizoz) << "the walk's end returned";
@@ -575,11 +498,14 @@ TEST_F(OverlayScreenTest, HidingDuringAWalkEndsTheWalkFirstAndMutesTheCharacter)
   EXPECT_EQ(tray->menu.front().label, "Show Desktop Tuvo");
   EXPECT_FALSE(screen().tickerScope().tickersEnabled());
   EXPECT_EQ(storedDouble(TuvoZizozBootstrap::kWindowXKey), window->position.x);
-  EXPECT_FALSE(screen()._canWalk());
+  requestWalk();
+  rt.pump(100ms);
+  EXPECT_FALSE(screen().walkController().walking()) << "no walk while hidden";
 
   // A close request hides too; showing a window whose centre is on no display rescues it.
   window->position = {5000, 5000};
-  run(screen()._showWindow());
+  choose("toggle_visibility");
+  pumpUntil([&] { return tray->menu.front().label == "Hide Desktop Tuvo"; });
   EXPECT_EQ(window->position, (Point{570, 312.5}));
   EXPECT_EQ(host.methods().back(), "showInactive");
   EXPECT_EQ(tray->menu.front().label, "Hide Desktop Tuvo");
@@ -606,11 +532,12 @@ TEST_F(OverlayScreenTest, WhileAButtonIsHeldTheKeepOnScreenCheckWaitsAndSlidesAf
   buttonDown = false;
   rt.pump(500ms);
   EXPECT_EQ(window->position, (Point{-80, 300}));
-  EXPECT_EQ(screen().overhang, (TuvoZizozOverhang{80, 0}));
+  EXPECT_EQ(screen().placement().overhang(), (TuvoZizozOverhang{80, 0}));
   EXPECT_EQ(storedDouble(TuvoZizozBootstrap::kWindowXKey), -80);
 
   // The bubble keeps clear of the part that hangs off the screen.
-  screen()._startGreeting();
+  tap();
+  ASSERT_TRUE(dialogue().isShowing()) << "a greeting";
   rt.pump(20ms);
   ASSERT_NE(screen().bubbleSlot(), nullptr);
   EXPECT_EQ(screen().bubbleSlot()->props().leftInset, 88);
@@ -625,7 +552,7 @@ TEST_F(OverlayScreenTest, AWindowPushedUpOffTheTopKeepsItsBubblesTopOnTheScreen)
   rt.pump(500ms);
   // The character's box is back on the visible area, which starts below a 25 px menu bar.
   ASSERT_EQ(window->position, (Point{400, 25 - 90}));
-  EXPECT_EQ(screen().overhang, (TuvoZizozOverhang{0, 0, 90}));
+  EXPECT_EQ(screen().placement().overhang(), (TuvoZizozOverhang{0, 0, 90}));
 
   // A line long enough to want the room above the window's visible part.
   dialogue().play(
@@ -754,7 +681,7 @@ TEST_F(OverlayScreenTest, ASlideThatFindsTheSameOverhangDoesNotRebuildTheScreen)
                         [](const TuvoZizozState&) {}},
                        nullptr);
   rt.pump(500ms);
-  ASSERT_EQ(screen.overhang, (TuvoZizozOverhang{80, 0}));
+  ASSERT_EQ(screen.placement().overhang(), (TuvoZizozOverhang{80, 0}));
   screen.dialogue().end();
   rt.pump(500ms);
   const int builds = screen.buildCount();
@@ -796,7 +723,7 @@ TEST_F(OverlayScreenTest, APressAndReleaseWithoutADragHoldsTheWalkThenLetsItGoOn
   rt.pump(500ms);
   EXPECT_EQ(window->position.x, held);
   mouse(QEvent::MouseButtonRelease, {70, 180}, Qt::NoButton);
-  EXPECT_TRUE(screen().edgeCheckPending());
+  EXPECT_TRUE(screen().placement().checkPending());
   rt.pump(500ms);
   EXPECT_GT(window->position.x, held);
   EXPECT_TRUE(window->callsStartingWith("startDragging").empty());
@@ -807,20 +734,20 @@ TEST_F(OverlayScreenTest,
   start(at(10));
   ASSERT_TRUE(dialogue().isShowing());
   layer().startWalking(false, false);
-  const std::size_t menus = tray->callsStartingWith("setContextMenu").size();
+  const std::size_t menus = menusSet();
 
-  const auto change = screen()._selectCharacter(TuvoCharacterType::fennu);
+  choose("character_fennu");
   EXPECT_FALSE(dialogue().isShowing()) << "the line goes at once";
   EXPECT_EQ(app->currentState().characterType(), TuvoCharacterType::fennu);
   EXPECT_EQ(app->currentState().variant(), CharacterVariant::defaultt);
   EXPECT_EQ(app->currentState().playerName(), std::string("Ana"));
   EXPECT_EQ(app->currentState().windowX(), 400);
-  run(change);
+  // The change ends by setting the menu afresh.
+  pumpUntil([&] { return menusSet() == menus + 1; });
   EXPECT_EQ(storedString(TuvoZizozBootstrap::kCharacterTypeKey), std::string("fennu"));
   EXPECT_EQ(layer().props().characterType, TuvoCharacterType::fennu);
   EXPECT_EQ(layer().flowType(), TuvoFlowType::defaultIdleZizoz);
   EXPECT_EQ(layer().flowRevision(), 0);
-  EXPECT_EQ(tray->callsStartingWith("setContextMenu").size(), menus + 1);
   EXPECT_FALSE(dialogue().isShowing());
   rt.pump(20ms);
   ASSERT_TRUE(dialogue().isShowing()) << "the new character greets after the next frame";
@@ -829,19 +756,21 @@ TEST_F(OverlayScreenTest,
   // The character already shown: nothing at all.
   const std::size_t storeCalls = store->calls.size();
   const auto lines = dialogue().lines();
-  run(screen()._selectCharacter(TuvoCharacterType::fennu));
+  choose("character_fennu");
   rt.pump(100ms);
   EXPECT_EQ(store->calls.size(), storeCalls);
   EXPECT_EQ(dialogue().lines(), lines);
-  EXPECT_EQ(tray->callsStartingWith("setContextMenu").size(), menus + 1);
+  EXPECT_EQ(menusSet(), menus + 1);
 }
 
 TEST_F(OverlayScreenTest, AtNightANewCharacterKeepsTheNightWake) {
   start(at(2));
-  screen()._handleTuvoTap();
+  tap();
   ASSERT_EQ(layer().flowType(), TuvoFlowType::wakingUp);
   rt.pump(60s);
-  run(screen()._selectCharacter(TuvoCharacterType::dravit));
+  const std::size_t menus = menusSet();
+  choose("character_dravit");
+  pumpUntil([&] { return menusSet() == menus + 1; });
   rt.pump(20ms);
   EXPECT_EQ(layer().flowType(), TuvoFlowType::defaultIdleZizoz) << "still awake from the tap";
   ASSERT_TRUE(dialogue().isShowing()) << "awake, it greets";
@@ -851,14 +780,23 @@ TEST_F(OverlayScreenTest, AtNightANewCharacterKeepsTheNightWake) {
 TEST_F(OverlayScreenTest, TheChosenCharacterSurvivesASaveThatWasUnderWayWhenItWasChosen) {
   start(at(10));
   silence();
+  rt.pump(300ms);  // the first keep-on-screen check is over
+  auto characterSaves = [this] {
+    return store
+        ->callsStartingWith(std::string("setString(") + TuvoZizozBootstrap::kCharacterTypeKey)
+        .size();
+  };
+  const std::size_t saves = characterSaves();
   window->holdReplies(true);
-  const auto save = screen()._persistCurrentState();
-  const auto change = screen()._selectCharacter(TuvoCharacterType::dravit);
+  // The user moves the window: a save starts and waits for the window's position.
+  window->simulateMove(window->position);
+  choose("character_dravit");
   rt.loop().flushMicrotasks();
   window->holdReplies(false);
   window->releaseReplies();
-  run(change);
-  run(save);
+  // The change's save, then the one that was under way (before the keep-on-screen check that
+  // the move armed saves again).
+  pumpUntil([&] { return characterSaves() == saves + 2; });
   EXPECT_EQ(app->currentState().characterType(), TuvoCharacterType::dravit);
   EXPECT_EQ(storedString(TuvoZizozBootstrap::kCharacterTypeKey), std::string("dravit"));
 }
@@ -869,7 +807,8 @@ TEST_F(OverlayScreenTest, QuitStoresThePositionThenTakesTheIconAwayThenEndsWithE
   window->position = {321, 123};
   tray->calls.clear();
   store->calls.clear();
-  run(screen()._quit());
+  choose("quit");
+  pumpUntil([&] { return exitRequested(); });
   EXPECT_EQ(storedDouble(TuvoZizozBootstrap::kWindowXKey), 321);
   EXPECT_EQ(storedDouble(TuvoZizozBootstrap::kWindowYKey), 123);
   EXPECT_EQ(tray->calls, (std::vector<std::string>{"destroy"}));
@@ -961,7 +900,8 @@ TEST_F(OverlayScreenTest, AQuitWhoseStepFailsLogsWhyAndStillEndsWithExitCodeZero
     start(at(10));
     c.breakIt();
     DebugLogCapture log;
-    run(screen()._quit());
+    choose("quit");
+    pumpUntil([&] { return exitRequested(); });
     EXPECT_EQ(tray->destroyed, c.iconRemoved);
     EXPECT_EQ(AppExit::instance().requestedExitCode(), 0);
     // One line, with the stack where it was caught after it.
@@ -972,13 +912,29 @@ TEST_F(OverlayScreenTest, AQuitWhoseStepFailsLogsWhyAndStillEndsWithExitCodeZero
   }
 }
 
+TEST_F(OverlayScreenTest, AHideThatTheScreensEndCutsShortEndsWhereItWaitsAndReportsNothing) {
+  start(at(10));
+  silence();
+  rt.pump(300ms);
+  window->holdReplies(true);
+  DebugLogCapture log;
+  window->simulateCloseRequest();  // the close becomes a hide, which waits for the window
+  rt.loop().flushMicrotasks();
+  ASSERT_EQ(window->calls.back(), "hide");
+  app.reset();
+  window->holdReplies(false);
+  while (window->releaseReplies() > 0) rt.loop().flushMicrotasks();
+  rt.pump(100ms);
+  EXPECT_EQ(tray->menu.front().label, "Hide Desktop Tuvo") << "the hide went no further";
+  EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+}
+
 TEST_F(OverlayScreenTest, TheScreensEndSavesThePositionUnlessTheHostHasTakenItsServicesAway) {
   start(at(10));
   window->position = {7, 8};
   app.reset();
   rt.pump(10ms);
   EXPECT_EQ(storedDouble(TuvoZizozBootstrap::kWindowXKey), 7);
-  EXPECT_FALSE(TimeOfDayRules::companionRest().isWatching());
 
   // At shutdown the host clears its services before it takes the window and App down.
   start(at(10));

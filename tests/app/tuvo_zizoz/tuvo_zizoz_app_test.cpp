@@ -169,7 +169,7 @@ TEST_F(TuvoZizozAppTest, FortyEightHoursFromSixInTheMorning) {
   store->values[TuvoZizozBootstrap::kWindowYKey] = 400.0;
   TuvoZizozApp* app = startAt(at(15, 6));
   OverlayScreen& screen = *app->screen();
-  auto& rule = TimeOfDayRules::companionRest();
+  RestPosePolicy& policy = screen.restPolicy();
 
   struct Usage {
     std::size_t timers = 0, frameCallbacks = 0, widgets = 0, heap = 0;
@@ -220,7 +220,7 @@ TEST_F(TuvoZizozAppTest, FortyEightHoursFromSixInTheMorning) {
     const auto shown = TuvoZizozDialogueHelper::restClassOf(screen.layer()->flowType());
     if (shown != lastClass) ++poseChanges;
     lastClass = shown;
-    mismatch = shown == rule.value() ? Duration{0} : mismatch + step;
+    mismatch = shown == policy.rest() ? Duration{0} : mismatch + step;
     longestMismatch = std::max(longestMismatch, mismatch);
 
     // Usage, every three hours at the same local times on both days.

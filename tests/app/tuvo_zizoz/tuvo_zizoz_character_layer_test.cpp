@@ -90,9 +90,9 @@ class TuvoZizozCharacterLayerTest : public ::testing::Test {
     return p;
   }
 
-  // Reports states as the character's machine would, then lets the microtasks run.
+  // Reports states as the character's machine would.
   void report(std::initializer_list<const char*> names) {
-    for (const char* name : names) layer->_onFlowState(name);
+    for (const char* name : names) layer->onFlowState(name);
   }
 
   test::FakeRuntime rt;
@@ -192,8 +192,7 @@ TEST_F(TuvoZizozCharacterLayerTest, AnotherCharacterStartsOverWithTheFlowForTheT
 }
 
 TEST_F(TuvoZizozCharacterLayerTest, AStepOutOfARestStateIsANaturalMomentOneMicrotaskLater) {
-  layer->_onFlowState("default_1");
-  layer->_onFlowState("blink_1");
+  report({"default_1", "blink_1"});
   EXPECT_EQ(plainPoseEnds, 0) << "not from inside the machine's state entry";
   rt.loop().flushMicrotasks();
   EXPECT_EQ(plainPoseEnds, 1);

@@ -150,6 +150,21 @@ TEST_F(TuvoZizozTrayControllerTest, AMissingIconIsLoggedOnceAndTheMenuStillWorks
   EXPECT_EQ(actions, Strings{"quit"});
 }
 
+TEST_F(TuvoZizozTrayControllerTest, AControllerThatGoesWhileItsIconIsPutUpSetsNoMenu) {
+  tray->holdReplies(true);
+  auto shortLived = std::make_unique<TuvoZizozTrayController>(
+      action("show"), action("hide"), [](TuvoCharacterType) { return Future<void>::completed(); },
+      action("quit"));
+  const auto init = shortLived->init();
+  shortLived.reset();
+  tray->holdReplies(false);
+  while (tray->releaseReplies() > 0) rt.loop().flushMicrotasks();
+  // The set-up ends where it waited, without touching the controller that has gone.
+  settle(init).ignore();
+  EXPECT_TRUE(tray->callsStartingWith("setContextMenu").empty());
+  EXPECT_TRUE(actions.empty());
+}
+
 TEST_F(TuvoZizozTrayControllerTest, AFailingMenuRequestFailsInitAndTheVisibilityChange) {
   tray->failOn("setContextMenu");
   DebugLogCapture log;

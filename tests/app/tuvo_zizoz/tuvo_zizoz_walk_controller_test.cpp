@@ -266,7 +266,8 @@ TEST_F(TuvoZizozWalkControllerTest, AStartAlreadyUnderWayWhenTheControllerIsDisp
   walker->dispose();
   window->holdReplies(false);
   window->releaseReplies();
-  run(start);
+  // The start ends where it waited: its future settles, as abandoned.
+  settle(start).ignore();
   EXPECT_TRUE(starts.empty());
   rt.elapse(1s);
   EXPECT_TRUE(moves.empty());

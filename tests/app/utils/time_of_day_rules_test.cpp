@@ -136,8 +136,7 @@ TEST_F(TimeOfDayRuleTest, PausedSilencesTheTimerUntilResumedChecksAtOnce) {
 }
 
 TEST_F(TimeOfDayRuleTest, TheCompanionRestRuleReadsTheEngineClock) {
-  auto& companion = TimeOfDayRules::companionRest();
-  EXPECT_EQ(&companion, &TimeOfDayRules::companionRest());
+  TimeOfDayRule<CompanionRest> companion(companionRestAt);
   rt.clock().setLocalNow(at(23));
   EXPECT_EQ(companion.value(), CompanionRest::asleep);
   rt.clock().setLocalNow(at(7));

@@ -35,7 +35,7 @@ class DialogueHelperTest : public ::testing::Test {
   std::set<std::string> greetingsNow(TuvoZizozDialogueHelper& helper, const DialoguePool& pool,
                                      int picks = 200) {
     std::set<std::string> seen;
-    for (int i = 0; i < picks; ++i) seen.insert(textOf(helper._pickGreetingSequence(pool)));
+    for (int i = 0; i < picks; ++i) seen.insert(textOf(helper.pickGreeting(pool)));
     return seen;
   }
 
@@ -57,6 +57,18 @@ TEST_F(DialogueHelperTest, InitialFlowFollowsTheCompanionsRest) {
   }
 }
 
+TEST_F(DialogueHelperTest, AHelperHandedItsOwnersRestFollowsThatRestWhateverTheHour) {
+  CompanionRest rest = CompanionRest::asleep;
+  TuvoZizozDialogueHelper helper([&rest] { return rest; });
+  at(9, 30);
+  EXPECT_EQ(helper.initialFlow(), TuvoFlowType::asleep);
+  rest = CompanionRest::sleepy;
+  EXPECT_EQ(helper.initialFlow(), TuvoFlowType::sleepyYawn);
+  rest = CompanionRest::awake;
+  at(23, 30);
+  EXPECT_EQ(helper.initialFlow(), TuvoFlowType::defaultIdleZizoz);
+}
+
 TEST_F(DialogueHelperTest, IntrosGreetWhenIdleSayATiredLineWhenYawningAndNothingOtherwise) {
   const DialoguePools pools{numberedPool(1), {{DialogueLine{"tired"}}}};
   TuvoZizozDialogueHelper helper;
@@ -76,15 +88,15 @@ TEST_F(DialogueHelperTest, RandomPickDrawsAPositionBelowThePoolSize) {
   TuvoZizozDialogueHelper helper(random);
   const DialoguePools pools{{}, numberedPool(5)};
   EXPECT_EQ(textOf(helper.sequenceForTap(pools)), "4");
-  EXPECT_EQ(textOf(helper._pickRandomSequence(pools.tired)), "0");
+  EXPECT_EQ(textOf(helper.pickRandom(pools.tired)), "0");
   EXPECT_EQ(random->bounds, (std::vector<int>{5, 5}));
 }
 
 TEST_F(DialogueHelperTest, EmptyPoolsGiveNoLine) {
   TuvoZizozDialogueHelper helper;
   const DialoguePools empty;
-  EXPECT_EQ(helper._pickGreetingSequence(empty.greetings), std::nullopt);
-  EXPECT_EQ(helper._pickRandomSequence(empty.tired), std::nullopt);
+  EXPECT_EQ(helper.pickGreeting(empty.greetings), std::nullopt);
+  EXPECT_EQ(helper.pickRandom(empty.tired), std::nullopt);
   EXPECT_EQ(helper.introSequenceForFlow(TuvoFlowType::defaultIdleZizoz, empty), std::nullopt);
   EXPECT_EQ(helper.sequenceForTap(empty), std::nullopt);
 }
@@ -120,7 +132,7 @@ TEST_F(DialogueHelperTest, GreetingChoiceAmongTheCandidatesIsTheHelpersOwnDraw) 
   TuvoZizozDialogueHelper helper(random);
   const DialoguePool pool = numberedPool(14);
   std::vector<std::string> picks;
-  for (int i = 0; i < 4; ++i) picks.push_back(textOf(helper._pickGreetingSequence(pool)));
+  for (int i = 0; i < 4; ++i) picks.push_back(textOf(helper.pickGreeting(pool)));
   EXPECT_EQ(random->bounds, (std::vector<int>{3, 3, 3, 3}));
   EXPECT_EQ(std::set<std::string>(picks.begin(), picks.end()).size(), 3u);
   EXPECT_EQ(picks[0], picks[3]);
