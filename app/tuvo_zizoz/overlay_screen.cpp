@@ -16,7 +16,6 @@
 #include "engine/core/debug_log.h"
 #include "engine/core/frame_scheduler.h"
 #include "engine/core/stack_trace.h"
-#include "engine/platform/plugin_registry.h"
 
 namespace tuvo {
 namespace {
@@ -86,19 +85,19 @@ class OverlayScreen::DragStartDetector : public QObject {
 
 OverlayScreen::OverlayScreen(const Props& props, QWidget* parent)
     : engine::Component(parent), _props(props), _state(props.state) {
-  auto& registry = engine::PluginRegistry::instance();
-  _windowService = registry.require<engine::WindowService>(engine::kWindowServiceName);
-  _trayService = registry.require<engine::TrayService>(engine::kTrayServiceName);
-  _displayService = registry.require<engine::DisplayService>(engine::kDisplayServiceName);
+  _services = AppServices::of(this);
+  _windowService = _services.window;
+  _trayService = _services.tray;
+  _displayService = _services.displays;
 
   // 1. The tray menu, 2. the walk.
   _trayController = std::make_unique<TuvoZizozTrayController>(
-      [this] { return _showWindow(); }, [this] { return _hideWindow(); },
+      _trayService, [this] { return _showWindow(); }, [this] { return _hideWindow(); },
       [this](TuvoCharacterType type) { return _selectCharacter(type); }, [this] { return _quit(); },
       true);
   _walkController = std::make_unique<TuvoZizozWalkController>(
       [this](bool facingLeft, bool running) { _onWalkStart(facingLeft, running); },
-      [this] { _onWalkEnd(); }, [this] { return _canWalk(); });
+      [this] { _onWalkEnd(); }, [this] { return _canWalk(); }, TuvoZizozWalkWindow::of(_services));
 
   // 3. and 4. The tray icon's and the window's events.
   _trayListener =
@@ -115,6 +114,7 @@ OverlayScreen::OverlayScreen(const Props& props, QWidget* parent)
   // 7. The dialogue.
   _dialogueListener = _dialogue.addListener([this] { _onDialogueChanged(); });
   // 8. The time of day.
+  TimeOfDayRules::companionRest().followLifecycle(_services.lifecycle);
   _restListener = TimeOfDayRules::companionRest().addListener([this] { _settle(); });
   // 9. The rest check, on top of the rule's own timer, which the lifecycle may have cancelled.
   _restTimer = engine::Timer::periodic(kRestCheckInterval, [this] {
@@ -122,7 +122,7 @@ OverlayScreen::OverlayScreen(const Props& props, QWidget* parent)
     _settle();
   });
   // The desktop's own requests to end (a logout, Ctrl-C) quit as the menu does.
-  engine::AppExit::instance().setOnQuitRequested([this] { static_cast<void>(_quit()); });
+  _services.exit->setOnQuitRequested([this] { static_cast<void>(_quit()); });
   // 10. After the first frame.
   _afterNextFrame([this] {
     _playIntroDialogue();
@@ -157,16 +157,19 @@ OverlayScreen::~OverlayScreen() {
   // 2. The dialogue, 3. the time of day (the rule stops watching).
   _dialogue.removeListener(_dialogueListener);
   TimeOfDayRules::companionRest().removeListener(_restListener);
-  engine::AppExit::instance().setOnQuitRequested(nullptr);
+  if (!TimeOfDayRules::companionRest().isWatching()) {
+    TimeOfDayRules::companionRest().followLifecycle(nullptr);
+  }
+  _services.exit->setOnQuitRequested(nullptr);
   // 4. The timers.
   _restTimer.cancel();
   _edgeTimer.cancel();
   // 5. The walk ends without its callback.
   _walkController->dispose();
-  // 6. The last save; it finishes without the screen. When the host is shutting down its
-  // services are gone already (a quit has saved before it asked for the end): nothing to save to.
-  if (engine::PluginRegistry::instance().lookup<engine::WindowService>(
-          engine::kWindowServiceName)) {
+  // 6. The last save; it finishes without the screen. When the engine is going (the lifecycle
+  // is detached) its services go with it (a quit has saved before it asked for the end): nothing
+  // to save to.
+  if (_services.lifecycle->state() != engine::AppLifecycleState::detached) {
     static_cast<void>(_persistCurrentState());
   }
   // The views go before the controllers they call.
@@ -389,14 +392,14 @@ void OverlayScreen::_onWalkEnd() {
 
 engine::Future<void> OverlayScreen::_initClickThrough() {
   const std::weak_ptr<const int> mounted = _mounted;
-  co_await TuvoZizozOverlayChannel::instance().enableClickThrough();
+  co_await TuvoZizozOverlayChannel(*_services.messenger).enableClickThrough();
   // The screen may have gone while the host turned click-through on.
   if (mounted.expired()) co_return;
   co_await _reportInteractiveRegion();
 }
 
 engine::Future<void> OverlayScreen::_reportInteractiveRegion() {
-  return TuvoZizozOverlayChannel::instance().setInteractiveRect(kInteractiveRect);
+  return TuvoZizozOverlayChannel(*_services.messenger).setInteractiveRect(kInteractiveRect);
 }
 
 void OverlayScreen::_scheduleEdgeCheck() {
@@ -408,7 +411,8 @@ void OverlayScreen::_scheduleEdgeCheck() {
 engine::Future<void> OverlayScreen::_keepOnScreen() {
   if (_sliding) co_return;
   const std::weak_ptr<const int> mounted = _mounted;
-  const bool buttonDown = co_await TuvoZizozOverlayChannel::instance().isMouseButtonDown();
+  const bool buttonDown =
+      co_await TuvoZizozOverlayChannel(*_services.messenger).isMouseButtonDown();
   if (mounted.expired()) co_return;
   if (buttonDown) {
     // Wait for the user to let go, 200 ms at a time.
@@ -421,10 +425,10 @@ engine::Future<void> OverlayScreen::_keepOnScreen() {
   _sliding = true;
   TuvoZizozOverhang result;
   try {
-    result = co_await slideTuvoZizozOnScreen(kCharacterRect);
+    result = co_await slideTuvoZizozOnScreen(_services, kCharacterRect);
     // A character over no screen at all cannot slide back: the window goes where a start would
     // put it.
-    if (!mounted.expired()) co_await keepTuvoZizozWindowOnScreen();
+    if (!mounted.expired()) co_await keepTuvoZizozWindowOnScreen(_services);
   } catch (...) {
     if (!mounted.expired()) {
       _sliding = false;
@@ -447,8 +451,9 @@ engine::Future<void> OverlayScreen::_keepOnScreen() {
 
 engine::Future<TuvoZizozState> OverlayScreen::_stateWithWindowPosition(TuvoZizozState state) {
   const std::weak_ptr<const int> mounted = _mounted;
-  const engine::Point p = co_await tuvoZizozWindowPosition();
-  const std::vector<engine::Rect> screens = co_await tuvoZizozScreens();
+  const AppServices services = _services;
+  const engine::Point p = co_await tuvoZizozWindowPosition(services);
+  const std::vector<engine::Rect> screens = co_await tuvoZizozScreens(services);
   // A character chosen while the position was on its way is kept: the screen's newest state
   // wins over the one the save started with.
   const TuvoZizozState& base = mounted.expired() ? state : _state;
@@ -460,9 +465,10 @@ engine::Future<TuvoZizozState> OverlayScreen::_stateWithWindowPosition(TuvoZizoz
 
 engine::Future<void> OverlayScreen::_persistCurrentState() {
   const std::weak_ptr<const int> mounted = _mounted;
+  const std::shared_ptr<engine::PreferenceStore> store = _services.preferences;
   const TuvoZizozState s = co_await _stateWithWindowPosition(_state);
   if (!mounted.expired()) _handOver(s);
-  co_await TuvoZizozBootstrap::persist(s);
+  co_await TuvoZizozBootstrap::persist(store, s);
 }
 
 void OverlayScreen::_onWindowEvent(engine::WindowEvent event) {
@@ -498,7 +504,7 @@ engine::Future<void> OverlayScreen::_hideWindow() {
   const std::weak_ptr<const int> mounted = _mounted;
   // A walk ends with its own edge check, return to idle and save.
   _walkController->stop();
-  co_await setTuvoZizozWindowVisible(false);
+  co_await setTuvoZizozWindowVisible(_services, false);
   if (mounted.expired()) co_return;
   co_await _trayController->setVisible(false);
   if (mounted.expired()) co_return;
@@ -509,9 +515,9 @@ engine::Future<void> OverlayScreen::_hideWindow() {
 
 engine::Future<void> OverlayScreen::_showWindow() {
   const std::weak_ptr<const int> mounted = _mounted;
-  co_await keepTuvoZizozWindowOnScreen();
+  co_await keepTuvoZizozWindowOnScreen(_services);
   if (mounted.expired()) co_return;
-  co_await setTuvoZizozWindowVisible(true);
+  co_await setTuvoZizozWindowVisible(_services, true);
   if (mounted.expired()) co_return;
   co_await _trayController->setVisible(true);
   if (mounted.expired()) co_return;
@@ -525,7 +531,7 @@ engine::Future<void> OverlayScreen::_selectCharacter(TuvoCharacterType type) {
   const TuvoZizozState s =
       _state.copyWith({.characterType = type, .variant = CharacterVariant::defaultt});
   _handOver(s);
-  co_await TuvoZizozBootstrap::persist(s);
+  co_await TuvoZizozBootstrap::persist(_services.preferences, s);
   if (mounted.expired()) co_return;
   // The layer takes the new character's initial flow when the root's rebuild reaches it. The
   // rest pose comes after that, so that a night wake outlives the change.
@@ -541,6 +547,7 @@ engine::Future<void> OverlayScreen::_selectCharacter(TuvoCharacterType type) {
 engine::Future<void> OverlayScreen::_quit() {
   // Held here: a quit that began still takes the icon away should the screen go meanwhile.
   const std::shared_ptr<engine::TrayService> tray = _trayService;
+  engine::AppExit& exit = *_services.exit;
   // Quit always ends the process: a step that fails (settings that cannot be written) is logged
   // with its reason, and the quit goes on.
   std::exception_ptr failure;
@@ -561,7 +568,7 @@ engine::Future<void> OverlayScreen::_quit() {
   if (failure) {
     engine::debugLog(engine::caughtErrorLine("Quit: the tray icon was not removed: ", failure));
   }
-  _endProcess(kQuitExitCode);
+  _endProcess(exit, kQuitExitCode);
 }
 
 engine::Future<void> OverlayScreen::_closeWindow() {
@@ -589,8 +596,8 @@ engine::Future<void> OverlayScreen::_closeWindow() {
   co_await _quit();
 }
 
-void OverlayScreen::_endProcess(int exitCode) {
-  engine::AppExit::instance().requestQuit(exitCode);
+void OverlayScreen::_endProcess(engine::AppExit& exit, int exitCode) {
+  exit.requestQuit(exitCode);
 }
 
 }  // namespace tuvo

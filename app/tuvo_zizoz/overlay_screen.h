@@ -16,6 +16,7 @@
 #include "app/widgets/dialogue/dialogue_sequence_controller.h"
 #include "app/widgets/dialogue/speech_bubble.h"
 #include "app/widgets/dialogue/speech_bubble_slot.h"
+#include "engine/core/app_exit.h"
 #include "engine/core/clock.h"
 #include "engine/core/timer.h"
 #include "engine/platform/display_service.h"
@@ -170,11 +171,13 @@ class OverlayScreen : public engine::Component {
   void _afterNextFrame(std::function<void()> callback);
   // Completes after the next frame.
   engine::Future<void> _endOfNextFrame();
-  // Ends the process through the engine: the loop, the window and the tray go in order.
-  static void _endProcess(int exitCode);
+  // Ends the process through the engine's `exit`: the loop, the window and the tray go in order.
+  static void _endProcess(engine::AppExit& exit, int exitCode);
 
   Props _props;
   TuvoZizozState _state;
+  // App's services, from the root view.
+  AppServices _services;
   std::shared_ptr<engine::WindowService> _windowService;
   std::shared_ptr<engine::TrayService> _trayService;
   std::shared_ptr<engine::DisplayService> _displayService;

@@ -13,8 +13,11 @@ Theme TuvoZizozApp::theme() {
   return theme;
 }
 
-TuvoZizozApp::TuvoZizozApp(const Props& props, QWidget* parent)
-    : engine::Component(parent), _props(props), _state(props.state) {
+TuvoZizozApp::TuvoZizozApp(const Props& props, AppServices services, QWidget* parent)
+    : engine::Component(parent),
+      AppServicesProvider(std::move(services)),
+      _props(props),
+      _state(props.state) {
   // The one locale the companion speaks.
   setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
   setAttribute(Qt::WA_TranslucentBackground);

@@ -22,8 +22,6 @@ CompanionRest companionRestAt(engine::LocalDateTime time) {
 }
 
 TimeOfDayRule<CompanionRest>& TimeOfDayRules::companionRest() {
-  // The lifecycle first, so that it outlives the rule, which unregisters from it at exit.
-  engine::AppLifecycle::instance();
   static TimeOfDayRule<CompanionRest> rule(companionRestAt);
   return rule;
 }

@@ -4,6 +4,8 @@
 
 namespace engine {
 
+class BuildOwner;
+
 // Base of every view component. A component is a widget described by an immutable `Props`
 // value of its own: the subclass's constructor is the first set-up, an `update(const Props&)`
 // of its own takes a new description, and the destructor is the disposal.
@@ -11,7 +13,9 @@ namespace engine {
 // A component never rebuilds on the spot: `markNeedsBuild()` marks it dirty and asks the
 // current frame scheduler for a frame, and in that frame's persistent phase every dirty
 // component runs `build()` once, parents before children. So a rebuild always sees the
-// tickers of its frame and the microtasks they queued, as painting does.
+// tickers of its frame and the microtasks they queued, as painting does. The components waiting
+// for a build are kept by that scheduler (its BuildOwner attachment); a scheduler that goes
+// drops the builds it still owed.
 class Component : public QWidget {
  public:
   explicit Component(QWidget* parent = nullptr);
@@ -22,8 +26,9 @@ class Component : public QWidget {
   // How many builds this component has run (for tests and benchmarks).
   int buildCount() const { return _buildCount; }
 
-  // Rebuilds every dirty component now, parents first. The frame's persistent phase calls it;
-  // code that needs the tree settled outside a frame (tests) may too.
+  // Rebuilds every component waiting for a frame of the current scheduler now, parents first.
+  // The frame's persistent phase does it; code that needs the tree settled outside a frame
+  // (tests) may too.
   static void flushBuilds();
 
  protected:
@@ -38,6 +43,8 @@ class Component : public QWidget {
   void performBuild();
 
   bool _dirty = false;
+  // The scheduler's list this component waits in while dirty.
+  BuildOwner* _owner = nullptr;
   int _buildCount = 0;
 };
 

@@ -7,10 +7,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/core/animations/sprite_atlas.h"
+#include "app/core/widgets/app_services.h"
 #include "app/core/widgets/theme.h"
-#include "engine/core/asset_bundle.h"
 #include "engine/core/debug_log.h"
-#include "engine/widgets/page_route.h"
 
 namespace tuvo {
 
@@ -140,6 +140,7 @@ QSize tuvoBoxSize(double height) {
 TuvoWidget::TuvoWidget(const Props& props, QWidget* parent)
     : engine::Component(parent),
       engine::AppLifecycleObserver(
+          *AppServices::of(parent).lifecycle,
           [this](engine::AppLifecycleState state) { didChangeAppLifecycleState(state); }),
       _props(props) {
   resize(tuvoBoxSize(_props.height));
@@ -152,11 +153,7 @@ TuvoWidget::TuvoWidget(const Props& props, QWidget* parent)
 TuvoWidget::~TuvoWidget() {
   _alive.reset();  // a sheet load still in flight finds the view gone
   AppLifecycleObserver::remove();
-  try {
-    tuvoRouteObserver().unsubscribe(this);
-  } catch (...) {
-    // Nothing to undo: the rest of the disposal goes on.
-  }
+  leaveRoute();
   if (_flowController) {
     _flowController->stop();
     _flowController.reset();
@@ -194,11 +191,15 @@ engine::Future<void> TuvoWidget::_initInternal() {
   // `alive` says it is still there.
   const std::weak_ptr<int> alive = _alive;
   const TuvoSpec spec = _props.spec;
+  const AppServices& services = AppServices::of(this);
+  const std::shared_ptr<SpriteAtlasLoader> atlases = services.atlases;
+  const engine::AssetBundle assets = services.assets;
 
   // Another view holds the sheet already: start at once, without a loading frame.
   std::exception_ptr failure;
   try {
-    if (auto controller = SpriteController::fromLoaded(spec.clips, spec.imagePath, *this)) {
+    if (auto controller =
+            SpriteController::fromLoaded(spec.clips, *atlases, spec.imagePath, *this)) {
       _start(std::move(controller));
       co_return;
     }
@@ -215,7 +216,7 @@ engine::Future<void> TuvoWidget::_initInternal() {
   markNeedsBuild();
   try {
     std::shared_ptr<SpriteController> controller = co_await SpriteController::fromAssets(
-        spec.clips, engine::AssetBundle::root(), spec.imagePath, spec.jsonPath, *this);
+        spec.clips, *atlases, assets, spec.imagePath, spec.jsonPath, *this);
     if (alive.expired()) {
       // Removed while loading: give the sheet reference back at once.
       if (controller) controller->dispose();
@@ -354,9 +355,7 @@ void TuvoWidget::didPush() {
 void TuvoWidget::_subscribeToRoute() {
   if (_routeLookedUp) return;
   _routeLookedUp = true;
-  if (const engine::PageRoute* route = engine::PageRoute::of(this)) {
-    tuvoRouteObserver().subscribe(this, route);
-  }
+  if (engine::PageRoute* route = engine::PageRoute::of(this)) route->subscribe(this);
 }
 
 void TuvoWidget::build() {

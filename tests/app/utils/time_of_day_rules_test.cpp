@@ -18,11 +18,13 @@ LocalDateTime at(int hour, int minute = 0, int second = 0, int day = 15) {
 class TimeOfDayRuleTest : public ::testing::Test {
  protected:
   test::FakeRuntime rt;
+  AppLifecycle lifecycle;
   int evaluations = 0;
   TimeOfDayRule<CompanionRest> rule{[this](LocalDateTime t) {
-    ++evaluations;
-    return companionRestAt(t);
-  }};
+                                      ++evaluations;
+                                      return companionRestAt(t);
+                                    },
+                                    &lifecycle};
   std::vector<CompanionRest> heard;
 
   void SetUp() override { rt.clock().setLocalNow(at(12)); }
@@ -124,15 +126,33 @@ TEST_F(TimeOfDayRuleTest, AListenerThatRemovesItselfStopsTheWatchWithoutATimer) 
 
 TEST_F(TimeOfDayRuleTest, PausedSilencesTheTimerUntilResumedChecksAtOnce) {
   listen();
-  AppLifecycle::instance().setState(AppLifecycleState::paused);
+  lifecycle.setState(AppLifecycleState::paused);
   EXPECT_EQ(rt.loop().pendingTimerCount(), 0u);
   rt.elapse(9h);  // 21:00, past the change at 20:00
   EXPECT_TRUE(heard.empty());
-  AppLifecycle::instance().setState(AppLifecycleState::inactive);
+  lifecycle.setState(AppLifecycleState::inactive);
   EXPECT_TRUE(heard.empty());
-  AppLifecycle::instance().setState(AppLifecycleState::resumed);
+  lifecycle.setState(AppLifecycleState::resumed);
   EXPECT_EQ(heard, std::vector<CompanionRest>{CompanionRest::sleepy});
   EXPECT_EQ(rt.loop().pendingTimerCount(), 1u);
+}
+
+TEST_F(TimeOfDayRuleTest, TheRuleFollowsOnlyTheLifecycleItIsGivenEvenWhenItChangesWhileWatching) {
+  listen();
+  AppLifecycle another;
+  another.setState(AppLifecycleState::paused);
+  EXPECT_EQ(rt.loop().pendingTimerCount(), 1u) << "another application's pause";
+
+  rule.followLifecycle(&another);
+  another.setState(AppLifecycleState::resumed);
+  another.setState(AppLifecycleState::paused);
+  EXPECT_EQ(rt.loop().pendingTimerCount(), 0u);
+  lifecycle.setState(AppLifecycleState::resumed);
+  EXPECT_EQ(rt.loop().pendingTimerCount(), 0u) << "the lifecycle it left";
+
+  rule.followLifecycle(nullptr);
+  another.setState(AppLifecycleState::resumed);
+  EXPECT_EQ(rt.loop().pendingTimerCount(), 0u) << "it follows none";
 }
 
 TEST_F(TimeOfDayRuleTest, TheCompanionRestRuleReadsTheEngineClock) {
