@@ -20,6 +20,7 @@
 #include "app/widgets/characters/tuvo_widget.h"
 #include "engine/core/debug_log.h"
 #include "engine/testing/fake_runtime.h"
+#include "tests/app/test_services.h"
 
 namespace {
 
@@ -64,7 +65,8 @@ void settle(engine::test::FakeRuntime& rt) {
 void PaintOneFrameChange(benchmark::State& state) {
   engine::test::FakeRuntime rt;
   engine::DebugLogCapture quiet;
-  QWidget window;
+  tuvo::test::TestServices services(rt.messenger());
+  tuvo::AppServicesScope window(services.services());
   window.resize(140, 210);
   auto* view = new TuvoWidget(dravitView(loop("default")), &window);
   window.show();
@@ -95,7 +97,8 @@ void IdleSixtySeconds(benchmark::State& state) {
   for (auto _ : state) {
     engine::test::FakeRuntime rt;
     engine::DebugLogCapture quiet;
-    QWidget window;
+    tuvo::test::TestServices services(rt.messenger());
+    tuvo::AppServicesScope window(services.services());
     window.resize(140, 210);
     tuvo::TuvoCharacterSlot slot;
     tuvo::TuvoCharacterArgs args;
@@ -143,7 +146,8 @@ void SecondViewMemory(benchmark::State& state) {
   for (auto _ : state) {
     engine::test::FakeRuntime rt;
     engine::DebugLogCapture quiet;
-    QWidget window;
+    tuvo::test::TestServices services(rt.messenger());
+    tuvo::AppServicesScope window(services.services());
     window.resize(300, 210);
     auto* first = new TuvoWidget(dravitView(loop("default")), &window);
     window.show();

@@ -45,20 +45,24 @@ int applicationMain(int argc, char** argv, const HostOptions& options) {
   // A signal from now on waits for the loop.
   quitSignals->setMode(QuitSignalCatcher::Mode::record);
   QApplication application(argc, argv);
-  const QuitSignalRoute quitSignalRoute(std::move(quitSignals));
-  engine::AppExit::instance().setQuitter([](int code) { QApplication::exit(code); });
+  // The host's: the engine hands it to App, the quit signals reach App through it, and it
+  // outlives the engine, which may still be asked to quit while it goes.
+  engine::AppExit appExit;
+  const QuitSignalRoute quitSignalRoute(std::move(quitSignals), appExit);
+  appExit.setQuitter([](int code) { QApplication::exit(code); });
 
   engine::ViewController* viewController = nullptr;
-  auto makeController = [&viewController, &options](QWidget* window) {
+  auto makeController = [&viewController, &options, &appExit](QWidget* window) {
     auto controller = std::make_unique<EngineContentController>(
-        window,
-        engine::ViewController::Options{
-            .appLibraryPath = options.appLibraryPath, .loop = nullptr, .loadApp = options.loadApp});
+        window, engine::ViewController::Options{.appLibraryPath = options.appLibraryPath,
+                                                .loop = nullptr,
+                                                .loadApp = options.loadApp,
+                                                .exit = &appExit});
     viewController = &controller->viewController();
     return controller;
   };
   auto registerPlugins = [&viewController](engine::PluginRegistry& registry) {
-    registerPlatformPlugins(registry, viewController->context().window);
+    registerPlatformPlugins(registry, viewController->context().window, viewController->assets());
   };
   MainInterface interface = loadMainInterface(makeController, registerPlugins);
   QApplication::setQuitOnLastWindowClosed(
@@ -66,8 +70,7 @@ int applicationMain(int argc, char** argv, const HostOptions& options) {
 
   if (viewController->startError()) {
     std::fprintf(stderr, "%s\n", viewController->startError()->c_str());
-    engine::AppExit::instance().reset();
-    engine::PluginRegistry::instance().clear();
+    appExit.reset();
     interface.window.reset();
     return 1;
   }
@@ -86,10 +89,9 @@ int applicationMain(int argc, char** argv, const HostOptions& options) {
   // App shows the window itself ("showInactive") once it has placed it.
   const int code = QApplication::exec();
   // App's quit handler belongs to views that are about to go.
-  engine::AppExit::instance().reset();
-  // The services go first (they hold the window and Qt objects), then the window with the
-  // engine, all before the application object.
-  engine::PluginRegistry::instance().clear();
+  appExit.reset();
+  // The window with the engine, all before the application object: the engine takes App's views
+  // down first, then the services (they hold the window and Qt objects).
   interface.window.reset();
   return code;
 }

@@ -14,7 +14,8 @@ class PluginRegistry;
 namespace tuvo {
 
 // What the overlay window needs of the engine's view controller: the view it shows, a
-// background colour, its engine's message transport, and the plug-in registry it serves as.
+// background colour, its engine's message transport, and its engine's plug-in registry (the one
+// the engine hands to App).
 class ContentController {
  public:
   virtual ~ContentController() = default;

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "engine/platform/in_process_messenger.h"
-#include "engine/platform/plugin_registry.h"
 
 namespace tuvo {
 
@@ -25,7 +24,7 @@ engine::BinaryMessenger& EngineContentController::messenger() {
 }
 
 engine::PluginRegistry& EngineContentController::registry() {
-  return *_controller->context().plugins;
+  return _controller->registry();
 }
 
 }  // namespace tuvo

@@ -10,13 +10,14 @@
 
 namespace tuvo {
 
-void registerPlatformPlugins(engine::PluginRegistry& registry, QWidget* window) {
+void registerPlatformPlugins(engine::PluginRegistry& registry, QWidget* window,
+                             const engine::AssetBundle& assets) {
   registry.registerService<engine::WindowService>(
       engine::kWindowServiceName, std::make_shared<engine::QtWindowService>(window));
   registry.registerService<engine::DisplayService>(engine::kDisplayServiceName,
                                                    std::make_shared<engine::QtDisplayService>());
   registry.registerService<engine::TrayService>(engine::kTrayServiceName,
-                                                std::make_shared<engine::QtTrayService>());
+                                                std::make_shared<engine::QtTrayService>(assets));
   registry.registerService<engine::PreferenceStore>(engine::kPreferenceStoreName,
                                                     std::make_shared<engine::QtPreferenceStore>());
 }

@@ -3,13 +3,16 @@
 class QWidget;
 
 namespace engine {
+class AssetBundle;
 class PluginRegistry;
-}
+}  // namespace engine
 
 namespace tuvo {
 
 // Registers every platform plug-in of this build with the registry: the window service over
-// the host's top-level `window`, the display, tray-icon and preference services.
-void registerPlatformPlugins(engine::PluginRegistry& registry, QWidget* window);
+// the host's top-level `window`, the display service, the tray-icon service (its icons read
+// from `assets`) and the preference service.
+void registerPlatformPlugins(engine::PluginRegistry& registry, QWidget* window,
+                             const engine::AssetBundle& assets);
 
 }  // namespace tuvo

@@ -27,9 +27,9 @@ std::vector<int> signalsToCatch() {
   return caught;
 }
 
-void onQuitSignal(int signal) {
+void onQuitSignal(engine::AppExit& exit, int signal) {
   engine::debugLog("Desktop Tuvo: " + engine::signalName(signal) + " asks the application to quit");
-  const engine::Task notify = [] { engine::AppExit::instance().notifyQuitRequested(); };
+  const engine::Task notify = [&exit] { exit.notifyQuitRequested(); };
   // As a task of the engine's loop, so that what App's handler queues runs right after it.
   if (engine::EventLoop::hasCurrent()) {
     engine::EventLoop::current().runTask(notify);
@@ -65,14 +65,15 @@ const std::vector<int>& QuitSignalCatcher::caughtSignals() const {
   return _pipe->routedSignals();
 }
 
-QuitSignalRoute::QuitSignalRoute(QObject* parent)
-    : QuitSignalRoute(std::make_unique<QuitSignalCatcher>(QuitSignalCatcher::Mode::record),
+QuitSignalRoute::QuitSignalRoute(engine::AppExit& exit, QObject* parent)
+    : QuitSignalRoute(std::make_unique<QuitSignalCatcher>(QuitSignalCatcher::Mode::record), exit,
                       parent) {}
 
-QuitSignalRoute::QuitSignalRoute(std::unique_ptr<QuitSignalCatcher> catcher, QObject* parent)
+QuitSignalRoute::QuitSignalRoute(std::unique_ptr<QuitSignalCatcher> catcher, engine::AppExit& exit,
+                                 QObject* parent)
     : QObject(parent), _catcher(std::move(catcher)) {
   _catcher->setMode(QuitSignalCatcher::Mode::record);
-  _catcher->pipe().watch(onQuitSignal);
+  _catcher->pipe().watch([&exit](int signal) { onQuitSignal(exit, signal); });
 }
 
 QuitSignalRoute::~QuitSignalRoute() = default;

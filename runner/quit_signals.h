@@ -5,8 +5,9 @@
 #include <vector>
 
 namespace engine {
+class AppExit;
 class SignalPipe;
-}
+}  // namespace engine
 
 namespace tuvo {
 
@@ -43,15 +44,17 @@ class QuitSignalCatcher {
 
 // Turns the caught quit signals into the engine's quit request, so that App can store its state
 // and remove its icon before the engine ends the process with exit code 0: on the UI thread it
-// calls engine::AppExit::instance().notifyQuitRequested() as a task of the current event loop.
+// calls `exit.notifyQuitRequested()` as a task of the current event loop. `exit` (the engine's,
+// from its view controller) must outlive the route.
 class QuitSignalRoute : public QObject {
   Q_OBJECT
  public:
   // With a catcher of its own.
-  explicit QuitSignalRoute(QObject* parent = nullptr);
+  explicit QuitSignalRoute(engine::AppExit& exit, QObject* parent = nullptr);
   // Takes over a catcher installed earlier and switches it to `record`; a signal it recorded
   // before reaches the engine as soon as the loop runs.
-  explicit QuitSignalRoute(std::unique_ptr<QuitSignalCatcher> catcher, QObject* parent = nullptr);
+  QuitSignalRoute(std::unique_ptr<QuitSignalCatcher> catcher, engine::AppExit& exit,
+                  QObject* parent = nullptr);
   ~QuitSignalRoute() override;
   QuitSignalRoute(const QuitSignalRoute&) = delete;
   QuitSignalRoute& operator=(const QuitSignalRoute&) = delete;

@@ -12,12 +12,13 @@
 // through the engine, with exit code 1.
 extern "C" __attribute__((visibility("default"))) int tuvo_app_main(void* engine) {
   auto* context = static_cast<engine::EngineContext*>(engine);
-  if (!context || !context->view) return 1;
-  tuvo::tuvoZizozMain(context->view)
-      .then([](tuvo::TuvoZizozApp*) {},
-            [](std::exception_ptr error) {
-              engine::debugLog(engine::caughtErrorLine("Desktop Tuvo could not start: ", error));
-              engine::AppExit::instance().requestQuit(1);
-            });
+  if (!context || !context->view || !context->exit) return 1;
+  engine::AppExit* exit = context->exit;
+  tuvo::tuvoZizozMain(*context).then(
+      [](tuvo::TuvoZizozApp*) {},
+      [exit](std::exception_ptr error) {
+        engine::debugLog(engine::caughtErrorLine("Desktop Tuvo could not start: ", error));
+        exit->requestQuit(1);
+      });
   return 0;
 }

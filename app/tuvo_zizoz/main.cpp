@@ -10,6 +10,7 @@
 #include "engine/core/event_loop.h"
 #include "engine/core/frame_scheduler.h"
 #include "engine/platform/binary_messenger.h"
+#include "engine/platform/engine_context.h"
 
 namespace tuvo {
 namespace {
@@ -25,14 +26,15 @@ void ensureBindings() {
 
 }  // namespace
 
-engine::Future<TuvoZizozApp*> tuvoZizozMain(QWidget* view) {
+engine::Future<TuvoZizozApp*> tuvoZizozMain(const engine::EngineContext& context) {
   ensureBindings();
-  if (!view) throw engine::ArgumentError("App needs the engine's view to show itself in");
-  QPointer<QWidget> target = view;
-  const TuvoZizozState state = co_await TuvoZizozBootstrap::init();
-  co_await initTuvoZizozWindow(state.windowX(), state.windowY());
+  if (!context.view) throw engine::ArgumentError("App needs the engine's view to show itself in");
+  QPointer<QWidget> target = context.view;
+  const AppServices services = AppServices::fromContext(context);
+  const TuvoZizozState state = co_await TuvoZizozBootstrap::init(services.preferences);
+  co_await initTuvoZizozWindow(services, state.windowX(), state.windowY());
   if (!target) throw engine::StateError("The engine's view went away while App was starting");
-  auto* app = new TuvoZizozApp({state}, target);  // owned by the view
+  auto* app = new TuvoZizozApp({state}, services, target);  // owned by the view
   app->setFillsParent(true);
   app->show();
   co_return app;

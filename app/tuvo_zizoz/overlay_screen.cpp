@@ -15,7 +15,6 @@
 #include "engine/core/debug_log.h"
 #include "engine/core/frame_scheduler.h"
 #include "engine/core/stack_trace.h"
-#include "engine/platform/plugin_registry.h"
 
 namespace tuvo {
 namespace {
@@ -88,11 +87,15 @@ class OverlayScreen::DragStartDetector : public QObject {
 
 OverlayScreen::OverlayScreen(const Props& props, QWidget* parent)
     : PropsComponent(props, parent),
+      _services(AppServices::of(parent)),
       _state(props.state),
+      _restPolicy(_services.lifecycle),
       _dialogueHelper([this] { return _restPolicy.rest(); }),
-      _placement(kCharacterRect,
+      _placement(_services, kCharacterRect,
                  {.isMouseButtonDown =
-                      [] { return TuvoZizozOverlayChannel::instance().isMouseButtonDown(); },
+                      [this] {
+                        return TuvoZizozOverlayChannel(*_services.messenger).isMouseButtonDown();
+                      },
                   // A walk that moves the window checks again at its end.
                   .walkMovesWindow = [this] { return _walkMovesWindow(); },
                   // No button is down, yet a press may still be open: its release went to the
@@ -104,19 +107,18 @@ OverlayScreen::OverlayScreen(const Props& props, QWidget* parent)
                       },
                   .onOverhangChanged = [this] { markNeedsBuild(); },
                   .onPlaced = [this] { return _persistCurrentState(); }}) {
-  auto& registry = engine::PluginRegistry::instance();
-  _windowService = registry.require<engine::WindowService>(engine::kWindowServiceName);
-  _trayService = registry.require<engine::TrayService>(engine::kTrayServiceName);
-  _displayService = registry.require<engine::DisplayService>(engine::kDisplayServiceName);
+  _windowService = _services.window;
+  _trayService = _services.tray;
+  _displayService = _services.displays;
 
   // 1. The tray menu, 2. the walk.
   _trayController = std::make_unique<TuvoZizozTrayController>(
-      [this] { return _showWindow(); }, [this] { return _hideWindow(); },
+      _trayService, [this] { return _showWindow(); }, [this] { return _hideWindow(); },
       [this](TuvoCharacterType type) { return _selectCharacter(type); }, [this] { return _quit(); },
       true);
   _walkController = std::make_unique<TuvoZizozWalkController>(
       [this](bool facingLeft, bool running) { _onWalkStart(facingLeft, running); },
-      [this] { _onWalkEnd(); }, [this] { return _canWalk(); });
+      [this] { _onWalkEnd(); }, [this] { return _canWalk(); }, TuvoZizozWalkWindow::of(_services));
 
   // 3. and 4. The tray icon's and the window's events.
   _trayListener =
@@ -140,7 +142,7 @@ OverlayScreen::OverlayScreen(const Props& props, QWidget* parent)
     _settle();
   });
   // The desktop's own requests to end (a logout, Ctrl-C) quit as the menu does.
-  engine::AppExit::instance().setOnQuitRequested([this] { static_cast<void>(_quit()); });
+  _services.exit->setOnQuitRequested([this] { static_cast<void>(_quit()); });
   // 10. After the first frame.
   _afterNextFrame([this] {
     _playIntroDialogue();
@@ -174,15 +176,15 @@ OverlayScreen::~OverlayScreen() {
   // 2. The dialogue, 3. the time of day (the rule stops watching).
   _dialogue.removeListener(_dialogueListener);
   _restPolicy.restRule().removeListener(_restListener);
-  engine::AppExit::instance().setOnQuitRequested(nullptr);
+  _services.exit->setOnQuitRequested(nullptr);
   // 4. The rest check (the keep-on-screen check goes with the placement).
   _restTimer.cancel();
   // 5. The walk ends without its callback.
   _walkController->dispose();
-  // 6. The last save; it finishes without the screen. When the host is shutting down its
-  // services are gone already (a quit has saved before it asked for the end): nothing to save to.
-  if (engine::PluginRegistry::instance().lookup<engine::WindowService>(
-          engine::kWindowServiceName)) {
+  // 6. The last save; it finishes without the screen. When the engine is going (the lifecycle
+  // is detached) its services go with it (a quit has saved before it asked for the end): nothing
+  // to save to.
+  if (_services.lifecycle->state() != engine::AppLifecycleState::detached) {
     static_cast<void>(_persistCurrentState());
   }
   // The views go before the controllers they call.
@@ -377,18 +379,18 @@ void OverlayScreen::_onWalkEnd() {
 
 engine::Future<void> OverlayScreen::_initClickThrough() {
   // The screen may go while the host turns click-through on: then no rectangle follows.
-  co_await _lifetime.guard(TuvoZizozOverlayChannel::instance().enableClickThrough());
+  co_await _lifetime.guard(TuvoZizozOverlayChannel(*_services.messenger).enableClickThrough());
   co_await _reportInteractiveRegion();
 }
 
 engine::Future<void> OverlayScreen::_reportInteractiveRegion() {
-  return TuvoZizozOverlayChannel::instance().setInteractiveRect(kInteractiveRect);
+  return TuvoZizozOverlayChannel(*_services.messenger).setInteractiveRect(kInteractiveRect);
 }
 
 engine::Future<TuvoZizozState> OverlayScreen::_stateWithWindowPosition(TuvoZizozState state) {
   // Not a guarded wait: the save goes on without the screen, with the state it started with.
   const engine::Lifetime::Token alive = _lifetime.token();
-  const std::optional<engine::Point> p = co_await WindowPlacement::positionToStore();
+  const std::optional<engine::Point> p = co_await WindowPlacement::positionToStore(_services);
   // A character chosen while the position was on its way is kept: the screen's newest state
   // wins over the one the save started with.
   const TuvoZizozState& base = alive.alive() ? _state : state;
@@ -398,9 +400,10 @@ engine::Future<TuvoZizozState> OverlayScreen::_stateWithWindowPosition(TuvoZizoz
 
 engine::Future<void> OverlayScreen::_persistCurrentState() {
   const engine::Lifetime::Token alive = _lifetime.token();
+  const std::shared_ptr<engine::PreferenceStore> store = _services.preferences;
   const TuvoZizozState s = co_await _stateWithWindowPosition(_state);
   if (alive.alive()) _handOver(s);
-  co_await TuvoZizozBootstrap::persist(s);
+  co_await TuvoZizozBootstrap::persist(store, s);
 }
 
 void OverlayScreen::_onWindowEvent(engine::WindowEvent event) {
@@ -434,7 +437,7 @@ void OverlayScreen::_onTrayEvent(const engine::TrayEvent& event) {
 engine::Future<void> OverlayScreen::_hideWindow() {
   // A walk ends with its own edge check, return to idle and save.
   _walkController->stop();
-  co_await _lifetime.guard(setTuvoZizozWindowVisible(false));
+  co_await _lifetime.guard(setTuvoZizozWindowVisible(_services, false));
   co_await _lifetime.guard(_trayController->setVisible(false));
   // The ticker switch follows the menu's visibility.
   markNeedsBuild();
@@ -442,8 +445,8 @@ engine::Future<void> OverlayScreen::_hideWindow() {
 }
 
 engine::Future<void> OverlayScreen::_showWindow() {
-  co_await _lifetime.guard(keepTuvoZizozWindowOnScreen());
-  co_await _lifetime.guard(setTuvoZizozWindowVisible(true));
+  co_await _lifetime.guard(keepTuvoZizozWindowOnScreen(_services));
+  co_await _lifetime.guard(setTuvoZizozWindowVisible(_services, true));
   co_await _lifetime.guard(_trayController->setVisible(true));
   markNeedsBuild();
 }
@@ -454,7 +457,7 @@ engine::Future<void> OverlayScreen::_selectCharacter(TuvoCharacterType type) {
   const TuvoZizozState s =
       _state.copyWith({.characterType = type, .variant = CharacterVariant::defaultt});
   _handOver(s);
-  co_await _lifetime.guard(TuvoZizozBootstrap::persist(s));
+  co_await _lifetime.guard(TuvoZizozBootstrap::persist(_services.preferences, s));
   // The layer takes the new character's initial flow when the root's rebuild reaches it. The
   // rest pose comes after that, so that a night wake outlives the change.
   if (layer() && layer()->props().characterType != type) {
@@ -468,6 +471,7 @@ engine::Future<void> OverlayScreen::_selectCharacter(TuvoCharacterType type) {
 engine::Future<void> OverlayScreen::_quit() {
   // Held here: a quit that began still takes the icon away should the screen go meanwhile.
   const std::shared_ptr<engine::TrayService> tray = _trayService;
+  engine::AppExit& exit = *_services.exit;
   // Quit always ends the process: a step that fails (settings that cannot be written) is logged
   // with its reason, and the quit goes on.
   std::exception_ptr failure;
@@ -488,7 +492,7 @@ engine::Future<void> OverlayScreen::_quit() {
   if (failure) {
     engine::debugLog(engine::caughtErrorLine("Quit: the tray icon was not removed: ", failure));
   }
-  _endProcess(kQuitExitCode);
+  _endProcess(exit, kQuitExitCode);
 }
 
 engine::Future<void> OverlayScreen::_closeWindow() {
@@ -515,8 +519,8 @@ engine::Future<void> OverlayScreen::_closeWindow() {
   co_await _quit();
 }
 
-void OverlayScreen::_endProcess(int exitCode) {
-  engine::AppExit::instance().requestQuit(exitCode);
+void OverlayScreen::_endProcess(engine::AppExit& exit, int exitCode) {
+  exit.requestQuit(exitCode);
 }
 
 }  // namespace tuvo

@@ -18,6 +18,7 @@
 #include "app/widgets/dialogue/dialogue_sequence_controller.h"
 #include "app/widgets/dialogue/speech_bubble.h"
 #include "app/widgets/dialogue/speech_bubble_slot.h"
+#include "engine/core/app_exit.h"
 #include "engine/core/clock.h"
 #include "engine/core/lifetime.h"
 #include "engine/core/timer.h"
@@ -150,9 +151,11 @@ class OverlayScreen : public engine::PropsComponent<OverlayScreenProps> {
   void _afterNextFrame(std::function<void()> callback);
   // Completes after the next frame.
   engine::Future<void> _endOfNextFrame();
-  // Ends the process through the engine: the loop, the window and the tray go in order.
-  static void _endProcess(int exitCode);
+  // Ends the process through the engine's `exit`: the loop, the window and the tray go in order.
+  static void _endProcess(engine::AppExit& exit, int exitCode);
 
+  // App's services, from the root view.
+  AppServices _services;
   TuvoZizozState _state;
   std::shared_ptr<engine::WindowService> _windowService;
   std::shared_ptr<engine::TrayService> _trayService;

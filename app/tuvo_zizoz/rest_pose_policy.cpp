@@ -5,7 +5,8 @@
 
 namespace tuvo {
 
-RestPosePolicy::RestPosePolicy() : _restRule(companionRestAt) {}
+RestPosePolicy::RestPosePolicy(engine::AppLifecycle* lifecycle)
+    : _restRule(companionRestAt, lifecycle) {}
 
 void RestPosePolicy::tapped(TuvoFlowType shown) {
   if (rest() != CompanionRest::asleep) return;

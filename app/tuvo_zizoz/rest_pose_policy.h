@@ -24,7 +24,8 @@ class RestPosePolicy {
   // A due change waits this long for a natural moment, then is made anyway.
   static constexpr std::chrono::seconds kPoseChangeGrace{120};
 
-  RestPosePolicy();
+  // The rest rule follows `lifecycle` (none: no lifecycle), which must outlive the policy.
+  explicit RestPosePolicy(engine::AppLifecycle* lifecycle);
   RestPosePolicy(const RestPosePolicy&) = delete;
   RestPosePolicy& operator=(const RestPosePolicy&) = delete;
 

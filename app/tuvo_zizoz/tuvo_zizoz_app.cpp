@@ -12,8 +12,8 @@ Theme TuvoZizozApp::theme() {
   return theme;
 }
 
-TuvoZizozApp::TuvoZizozApp(const Props& props, QWidget* parent)
-    : PropsComponent(props, parent), _state(props.state) {
+TuvoZizozApp::TuvoZizozApp(const Props& props, AppServices services, QWidget* parent)
+    : PropsComponent(props, parent), AppServicesProvider(std::move(services)), _state(props.state) {
   // The one locale the companion speaks.
   setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
   setAttribute(Qt::WA_TranslucentBackground);

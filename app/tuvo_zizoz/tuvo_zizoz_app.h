@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <chrono>
 
+#include "app/core/widgets/app_services.h"
 #include "app/core/widgets/theme.h"
 #include "app/tuvo_zizoz/overlay_screen.h"
 #include "app/tuvo_zizoz/tuvo_zizoz_state.h"
@@ -22,13 +23,14 @@ struct TuvoZizozAppProps {
 
 // The root view: holds the current companion state and shows the only screen with it, inside
 // an application shell that paints nothing of its own (the window is transparent around the
-// companion) and provides the theme.
-class TuvoZizozApp : public engine::PropsComponent<TuvoZizozAppProps> {
+// companion) and provides the theme. It provides App's services to every view below it
+// (AppServices::of).
+class TuvoZizozApp : public engine::PropsComponent<TuvoZizozAppProps>, public AppServicesProvider {
  public:
   // The shell's theme: the companion's fixed colour scheme with transparent backgrounds.
   static Theme theme();
 
-  TuvoZizozApp(const Props& props, QWidget* parent);
+  TuvoZizozApp(const Props& props, AppServices services, QWidget* parent);
   ~TuvoZizozApp() override;
   TuvoZizozApp(const TuvoZizozApp&) = delete;
   TuvoZizozApp& operator=(const TuvoZizozApp&) = delete;

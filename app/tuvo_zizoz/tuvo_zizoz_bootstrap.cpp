@@ -41,8 +41,8 @@ std::optional<double> TuvoZizozBootstrap::_readCoordinate(const engine::Preferen
   return stored;
 }
 
-engine::Future<TuvoZizozState> TuvoZizozBootstrap::init() {
-  const std::shared_ptr<engine::PreferenceStore> store = co_await engine::obtainPreferenceStore();
+engine::Future<TuvoZizozState> TuvoZizozBootstrap::init(
+    std::shared_ptr<engine::PreferenceStore> store) {
   const TuvoCharacterType characterType = _readCharacter(*store);
   const CharacterVariant variant = _readVariant(*store);
   std::optional<std::string> playerName = store->getString(kPlayerNameKey);
@@ -51,8 +51,8 @@ engine::Future<TuvoZizozState> TuvoZizozBootstrap::init() {
   co_return TuvoZizozState(characterType, variant, std::move(playerName), windowX, windowY);
 }
 
-engine::Future<void> TuvoZizozBootstrap::persist(TuvoZizozState state) {
-  const std::shared_ptr<engine::PreferenceStore> store = co_await engine::obtainPreferenceStore();
+engine::Future<void> TuvoZizozBootstrap::persist(std::shared_ptr<engine::PreferenceStore> store,
+                                                 TuvoZizozState state) {
   // Every write is handed to the store before any is awaited: the store saves the writes of one
   // turn of the event loop as one file, so a save lands whole or not at all.
   std::vector<engine::Future<void>> writes;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -13,9 +14,9 @@ class PreferenceStore;
 
 namespace tuvo {
 
-// Reads and writes the companion state in the per-user preference store. The keys and their
-// validation are the stored format; values that are absent, out of range or of another type
-// read as the defaults.
+// Reads and writes the companion state in the per-user preference store it is given (the
+// services' store). The keys and their validation are the stored format; values that are
+// absent, out of range or of another type read as the defaults.
 class TuvoZizozBootstrap {
  public:
   static constexpr const char* kCharacterTypeKey = "companion_character_type";
@@ -31,11 +32,12 @@ class TuvoZizozBootstrap {
 
   // The state as stored; an empty store gives mirul in the default costume, no name and no
   // window position.
-  static engine::Future<TuvoZizozState> init();
+  static engine::Future<TuvoZizozState> init(std::shared_ptr<engine::PreferenceStore> store);
 
   // Writes every key of `state`: all writes are handed to the store at once, in key order, and
   // then awaited; the save fails with the first failing write.
-  static engine::Future<void> persist(TuvoZizozState state);
+  static engine::Future<void> persist(std::shared_ptr<engine::PreferenceStore> store,
+                                      TuvoZizozState state);
 
   // The characters the user can choose, in menu order: mirul, fennu, dravit.
   static std::vector<TuvoCharacterType> selectableCharacters();

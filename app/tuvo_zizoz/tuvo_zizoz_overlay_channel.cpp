@@ -9,13 +9,11 @@
 namespace tuvo {
 namespace {
 
-// The channel over the messenger installed now: the engine replaces it when it restarts (and
-// every test runtime has its own), so it is looked up for each call, never kept.
-engine::Future<engine::EncodableValue> send(const std::string& method,
+engine::Future<engine::EncodableValue> send(engine::BinaryMessenger* messenger,
+                                            const std::string& method,
                                             const engine::EncodableValue& argument) {
   try {
-    engine::MethodChannel channel(TuvoZizozOverlayChannel::kChannelName,
-                                  engine::BinaryMessenger::current());
+    engine::MethodChannel channel(TuvoZizozOverlayChannel::kChannelName, *messenger);
     return channel.invokeMethod(method, argument);
   } catch (...) {
     return engine::Future<engine::EncodableValue>::error(std::current_exception());
@@ -30,16 +28,12 @@ void logFailure(const std::string& method, const std::exception_ptr& failure) {
 
 }  // namespace
 
-TuvoZizozOverlayChannel& TuvoZizozOverlayChannel::instance() {
-  static TuvoZizozOverlayChannel channel;
-  return channel;
-}
-
-engine::Future<void> TuvoZizozOverlayChannel::_invoke(std::string method,
+engine::Future<void> TuvoZizozOverlayChannel::_invoke(engine::BinaryMessenger* messenger,
+                                                      std::string method,
                                                       engine::EncodableValue argument) {
   std::exception_ptr failure;
   try {
-    co_await send(method, argument);
+    co_await send(messenger, method, argument);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -47,27 +41,34 @@ engine::Future<void> TuvoZizozOverlayChannel::_invoke(std::string method,
 }
 
 engine::Future<void> TuvoZizozOverlayChannel::enableClickThrough() {
-  return _invoke("enableClickThrough");
+  return _invoke(_messenger, "enableClickThrough");
 }
 
 engine::Future<void> TuvoZizozOverlayChannel::setInteractiveRect(const engine::Rect& rect) {
-  return _invoke("setInteractiveRect", engine::EncodableMap{
-                                           {"left", rect.left},
-                                           {"top", rect.top},
-                                           {"width", rect.right - rect.left},
-                                           {"height", rect.bottom - rect.top},
-                                       });
+  return _invoke(_messenger, "setInteractiveRect",
+                 engine::EncodableMap{
+                     {"left", rect.left},
+                     {"top", rect.top},
+                     {"width", rect.right - rect.left},
+                     {"height", rect.bottom - rect.top},
+                 });
 }
 
 engine::Future<void> TuvoZizozOverlayChannel::showInactive() {
-  return _invoke("showInactive");
+  return _invoke(_messenger, "showInactive");
 }
 
 engine::Future<bool> TuvoZizozOverlayChannel::isMouseButtonDown() {
+  return _isMouseButtonDown(_messenger);
+}
+
+// Static, as `_invoke`: a channel made for one call may go before its reply comes.
+engine::Future<bool> TuvoZizozOverlayChannel::_isMouseButtonDown(
+    engine::BinaryMessenger* messenger) {
   const std::string method = "isMouseButtonDown";
   std::exception_ptr failure;
   try {
-    const engine::EncodableValue reply = co_await send(method, {});
+    const engine::EncodableValue reply = co_await send(messenger, method, {});
     if (reply.isNull()) co_return false;
     if (const bool* down = reply.getIf<bool>()) co_return *down;
     throw engine::TypeError("the reply " + engine::toDebugString(reply) + " is not a boolean");

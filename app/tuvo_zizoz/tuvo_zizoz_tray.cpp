@@ -5,16 +5,8 @@
 #include "app/tuvo_zizoz/tuvo_zizoz_bootstrap.h"
 #include "engine/core/debug_log.h"
 #include "engine/core/stack_trace.h"
-#include "engine/platform/plugin_registry.h"
 
 namespace tuvo {
-namespace {
-
-std::shared_ptr<engine::TrayService> trayService() {
-  return engine::PluginRegistry::instance().require<engine::TrayService>(engine::kTrayServiceName);
-}
-
-}  // namespace
 
 std::string tuvoZizozCharacterLabel(TuvoCharacterType type) {
   switch (type) {
@@ -30,10 +22,12 @@ std::string tuvoZizozCharacterLabel(TuvoCharacterType type) {
   return std::string(name(type));
 }
 
-TuvoZizozTrayController::TuvoZizozTrayController(Action onShow, Action onHide,
+TuvoZizozTrayController::TuvoZizozTrayController(std::shared_ptr<engine::TrayService> tray,
+                                                 Action onShow, Action onHide,
                                                  CharacterAction onSelectCharacter, Action onQuit,
                                                  bool visible)
-    : _onShow(std::move(onShow)),
+    : _tray(std::move(tray)),
+      _onShow(std::move(onShow)),
       _onHide(std::move(onHide)),
       _onSelectCharacter(std::move(onSelectCharacter)),
       _onQuit(std::move(onQuit)),
@@ -41,8 +35,9 @@ TuvoZizozTrayController::TuvoZizozTrayController(Action onShow, Action onHide,
 
 engine::Future<void> TuvoZizozTrayController::init() {
   std::exception_ptr failure;
+  // Held by the work, which may outlive the controller.
+  const std::shared_ptr<engine::TrayService> tray = _tray;
   try {
-    auto tray = trayService();
     co_await _lifetime.guard(tray->setIcon(kIconAsset));
     co_await _lifetime.guard(tray->setToolTip(kToolTip));
   } catch (...) {
@@ -84,7 +79,7 @@ void TuvoZizozTrayController::handleTrayEvent(const engine::TrayEvent& event) {
   switch (event.kind) {
     case engine::TrayEventKind::leftMouseDown:
     case engine::TrayEventKind::rightMouseDown:
-      static_cast<void>(trayService()->popUpContextMenu());
+      static_cast<void>(_tray->popUpContextMenu());
       break;
     case engine::TrayEventKind::leftMouseUp:
     case engine::TrayEventKind::rightMouseUp:
@@ -103,7 +98,7 @@ std::optional<engine::MenuItem> TuvoZizozTrayController::menuItemWithId(int id) 
 }
 
 engine::Future<void> TuvoZizozTrayController::_syncMenu() {
-  auto tray = trayService();
+  const std::shared_ptr<engine::TrayService> tray = _tray;
   std::vector<engine::MenuItem> items;
   items.push_back(tray->createMenuItem(kToggleVisibilityKey, _visible ? kHideLabel : kShowLabel));
   items.push_back(tray->createSeparator());

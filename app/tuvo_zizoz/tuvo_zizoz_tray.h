@@ -15,8 +15,7 @@ namespace tuvo {
 
 // The companion's icon in the tray and its menu: hide or show the companion, choose one of the
 // characters, quit. Keeps the first entry in step with the window and turns a chosen entry into
-// a call of the screen's actions. Talks to the tray service registered under
-// engine::kTrayServiceName, looked up for every request.
+// a call of the screen's actions. Talks to the tray service it is given.
 class TuvoZizozTrayController {
  public:
   using Action = std::function<engine::Future<void>()>;
@@ -32,8 +31,8 @@ class TuvoZizozTrayController {
   static constexpr const char* kQuitLabel = "Quit";
 
   // The screen's actions; all four are required. They are started, never awaited.
-  TuvoZizozTrayController(Action onShow, Action onHide, CharacterAction onSelectCharacter,
-                          Action onQuit, bool visible = true);
+  TuvoZizozTrayController(std::shared_ptr<engine::TrayService> tray, Action onShow, Action onHide,
+                          CharacterAction onSelectCharacter, Action onQuit, bool visible = true);
   ~TuvoZizozTrayController() = default;
   TuvoZizozTrayController(const TuvoZizozTrayController&) = delete;
   TuvoZizozTrayController& operator=(const TuvoZizozTrayController&) = delete;
@@ -64,6 +63,7 @@ class TuvoZizozTrayController {
  private:
   engine::Future<void> _syncMenu();
 
+  std::shared_ptr<engine::TrayService> _tray;
   Action _onShow;
   Action _onHide;
   CharacterAction _onSelectCharacter;

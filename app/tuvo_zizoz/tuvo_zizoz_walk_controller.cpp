@@ -25,6 +25,16 @@ class OnScopeExit {
 
 }  // namespace
 
+TuvoZizozWalkWindow TuvoZizozWalkWindow::of(const AppServices& services) {
+  TuvoZizozWalkWindow window;
+  window.getWindowPosition = [services] { return tuvoZizozWindowPosition(services); };
+  window.getVisibleFrame = [services] { return tuvoZizozVisibleScreenFrame(services); };
+  window.moveWindowBy = [services](engine::Point delta) {
+    return moveTuvoZizozWindowBy(services, delta);
+  };
+  return window;
+}
+
 TuvoZizozWalkController::TuvoZizozWalkController(WalkStart onWalkStart, WalkEnd onWalkEnd,
                                                  CanWalk canWalk, TuvoZizozWalkWindow window,
                                                  std::shared_ptr<RandomSource> random)

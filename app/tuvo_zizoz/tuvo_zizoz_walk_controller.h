@@ -13,17 +13,19 @@
 
 namespace tuvo {
 
-// How the walk controller reads and moves the window; the defaults are the companion window's
-// own placement functions.
+// How the walk controller reads and moves the window.
 struct TuvoZizozWalkWindow {
   // The window's top-left corner.
-  std::function<engine::Future<engine::Point>()> getWindowPosition = tuvoZizozWindowPosition;
+  std::function<engine::Future<engine::Point>()> getWindowPosition;
   // The visible frame of the display under the window's centre.
-  std::function<engine::Future<engine::Rect>()> getVisibleFrame = tuvoZizozVisibleScreenFrame;
+  std::function<engine::Future<engine::Rect>()> getVisibleFrame;
   // Moves the window by a delta.
-  std::function<engine::Future<void>(engine::Point)> moveWindowBy = moveTuvoZizozWindowBy;
+  std::function<engine::Future<void>(engine::Point)> moveWindowBy;
   // The window's width in logical pixels.
   double windowWidth = kTuvoZizozWindowSize;
+
+  // The companion window's own placement functions on `services`.
+  static TuvoZizozWalkWindow of(const AppServices& services);
 };
 
 // Walks the whole window sideways along the screen: decides whether there is room, which way to
@@ -50,7 +52,7 @@ class TuvoZizozWalkController {
 
   // `random` defaults to a fresh generator with no fixed seed (a different sequence on every run).
   TuvoZizozWalkController(WalkStart onWalkStart, WalkEnd onWalkEnd, CanWalk canWalk,
-                          TuvoZizozWalkWindow window = {},
+                          TuvoZizozWalkWindow window,
                           std::shared_ptr<RandomSource> random = nullptr);
   // Ends like `dispose`: no callback; steps still waiting for the window are let go.
   ~TuvoZizozWalkController();

@@ -7,7 +7,6 @@
 
 #include "app/tuvo_zizoz/tuvo_zizoz_overlay_channel.h"
 #include "engine/core/timer.h"
-#include "engine/platform/plugin_registry.h"
 #include "engine/platform/window_service.h"
 
 namespace tuvo {
@@ -19,16 +18,6 @@ using engine::Rect;
 constexpr double kHalf = kTuvoZizozWindowSize / 2;
 constexpr int kSlideSteps = 10;
 constexpr auto kSlideStepInterval = std::chrono::milliseconds(16);
-
-std::shared_ptr<engine::WindowService> windowService() {
-  return engine::PluginRegistry::instance().require<engine::WindowService>(
-      engine::kWindowServiceName);
-}
-
-std::shared_ptr<engine::DisplayService> displayService() {
-  return engine::PluginRegistry::instance().require<engine::DisplayService>(
-      engine::kDisplayServiceName);
-}
 
 // Completes after `delay` on the event loop.
 engine::Future<void> waitFor(engine::Duration delay) {
@@ -48,8 +37,8 @@ std::vector<Rect> visibleFramesOf(const std::vector<engine::Display>& displays) 
   return frames;
 }
 
-engine::Future<void> _showTuvoZizozWindow() {
-  return TuvoZizozOverlayChannel::instance().showInactive();
+engine::Future<void> _showTuvoZizozWindow(const AppServices& services) {
+  return TuvoZizozOverlayChannel(*services.messenger).showInactive();
 }
 
 // One coordinate of the cubic Bézier through 0, `p1`, `p2`, 1 at parameter m.
@@ -98,9 +87,9 @@ std::optional<Rect> screenMostUnder(const Rect& rect, const std::vector<Rect>& f
   return best;
 }
 
-engine::Future<void> initTuvoZizozWindow(std::optional<double> windowX,
+engine::Future<void> initTuvoZizozWindow(AppServices services, std::optional<double> windowX,
                                          std::optional<double> windowY) {
-  auto window = windowService();
+  const std::shared_ptr<engine::WindowService> window = services.window;
   constexpr engine::Size size{kTuvoZizozWindowSize, kTuvoZizozWindowSize};
   constexpr engine::Color transparent{0x00000000u};
 
@@ -124,31 +113,31 @@ engine::Future<void> initTuvoZizozWindow(std::optional<double> windowX,
   co_await window->setSkipTaskbar(true);
   if (windowX && windowY) {
     co_await window->setPosition({*windowX, *windowY});
-    co_await keepTuvoZizozWindowOnScreen();
+    co_await keepTuvoZizozWindowOnScreen(services);
   } else {
     co_await window->center();
   }
-  co_await _showTuvoZizozWindow();
+  co_await _showTuvoZizozWindow(services);
 }
 
-engine::Future<Point> tuvoZizozWindowPosition() {
-  auto window = windowService();
+engine::Future<Point> tuvoZizozWindowPosition(AppServices services) {
+  const std::shared_ptr<engine::WindowService> window = services.window;
   const Rect bounds = co_await window->getBounds();
   co_return bounds.topLeft();
 }
 
-engine::Future<void> moveTuvoZizozWindowBy(Point delta) {
-  auto window = windowService();
-  const Point position = co_await tuvoZizozWindowPosition();
+engine::Future<void> moveTuvoZizozWindowBy(AppServices services, Point delta) {
+  const std::shared_ptr<engine::WindowService> window = services.window;
+  const Point position = co_await tuvoZizozWindowPosition(services);
   co_await window->setPosition(position + delta);
 }
 
-engine::Future<Rect> tuvoZizozVisibleScreenFrame() {
-  auto displays = displayService();
+engine::Future<Rect> tuvoZizozVisibleScreenFrame(AppServices services) {
+  const std::shared_ptr<engine::DisplayService> displays = services.displays;
   const engine::Display primary = co_await displays->getPrimaryDisplay();
   const std::vector<engine::Display> all = co_await displays->getAllDisplays();
   if (all.empty()) co_return visibleFrameOf(primary);
-  const Point centre = co_await tuvoZizozWindowPosition() + Point{kHalf, kHalf};
+  const Point centre = co_await tuvoZizozWindowPosition(services) + Point{kHalf, kHalf};
   for (const engine::Display& display : all) {
     const Rect frame = visibleFrameOf(display);
     if (frame.contains(centre)) co_return frame;
@@ -156,8 +145,8 @@ engine::Future<Rect> tuvoZizozVisibleScreenFrame() {
   co_return visibleFrameOf(primary);
 }
 
-engine::Future<std::vector<Rect>> tuvoZizozScreens() {
-  auto displays = displayService();
+engine::Future<std::vector<Rect>> tuvoZizozScreens(AppServices services) {
+  const std::shared_ptr<engine::DisplayService> displays = services.displays;
   co_return visibleFramesOf(co_await displays->getAllDisplays());
 }
 
@@ -181,10 +170,10 @@ TuvoZizozOverhang tuvoZizozOverhang(Point position, const Rect& rect,
           std::max(0.0, s->top - position.y)};
 }
 
-engine::Future<TuvoZizozOverhang> slideTuvoZizozOnScreen(Rect rect) {
-  auto window = windowService();
-  const std::vector<Rect> frames = co_await tuvoZizozScreens();
-  const Point start = co_await tuvoZizozWindowPosition();
+engine::Future<TuvoZizozOverhang> slideTuvoZizozOnScreen(AppServices services, Rect rect) {
+  const std::shared_ptr<engine::WindowService> window = services.window;
+  const std::vector<Rect> frames = co_await tuvoZizozScreens(services);
+  const Point start = co_await tuvoZizozWindowPosition(services);
   const std::optional<Point> target = tuvoZizozPositionInside(start, rect, frames);
   if (!target) co_return tuvoZizozOverhang(start, rect, frames);
   for (int i = 1; i <= kSlideSteps; ++i) {
@@ -198,13 +187,13 @@ engine::Future<TuvoZizozOverhang> slideTuvoZizozOnScreen(Rect rect) {
   co_return tuvoZizozOverhang(*target, rect, frames);
 }
 
-engine::Future<void> keepTuvoZizozWindowOnScreen() {
-  auto window = windowService();
-  auto displays = displayService();
+engine::Future<void> keepTuvoZizozWindowOnScreen(AppServices services) {
+  const std::shared_ptr<engine::WindowService> window = services.window;
+  const std::shared_ptr<engine::DisplayService> displays = services.displays;
   const std::vector<engine::Display> all = co_await displays->getAllDisplays();
   if (all.empty()) co_return;
   const Rect primaryFrame = visibleFrameOf(co_await displays->getPrimaryDisplay());
-  const Point position = co_await tuvoZizozWindowPosition();
+  const Point position = co_await tuvoZizozWindowPosition(services);
   if (auto rescued = rescuedTuvoZizozWindowPosition(position, visibleFramesOf(all), primaryFrame)) {
     co_await window->setPosition(*rescued);
   }
@@ -222,11 +211,11 @@ std::optional<Point> rescuedTuvoZizozWindowPosition(Point position, const std::v
   return primaryFrame.center() - Point{kHalf, kHalf};
 }
 
-engine::Future<void> setTuvoZizozWindowVisible(bool visible) {
+engine::Future<void> setTuvoZizozWindowVisible(AppServices services, bool visible) {
   if (visible) {
-    co_await _showTuvoZizozWindow();
+    co_await _showTuvoZizozWindow(services);
   } else {
-    co_await windowService()->hide();
+    co_await services.window->hide();
   }
 }
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/core/widgets/app_services.h"
 #include "engine/core/future.h"
 #include "engine/platform/display_service.h"
 #include "engine/platform/geometry.h"
@@ -11,8 +12,9 @@ namespace tuvo {
 
 // The companion's window: set-up at start-up and the placement functions the shell uses. The
 // window is 300 × 300 logical pixels; its position is its top-left corner in screen space. Every
-// function asks the window and display services afresh (nothing is cached) and lets their
-// failures through to the caller.
+// function asks the window and display services of the `services` it is given afresh (nothing
+// is cached; it keeps its own copy of them while it runs) and lets their failures through to
+// the caller.
 
 inline constexpr double kTuvoZizozWindowSize = 300;
 
@@ -28,15 +30,15 @@ struct TuvoZizozOverhang {
 // Sets the window up (frameless, transparent, on top, on every workspace, out of the task bar,
 // fixed size), places it at the stored position (rescued when it is on no display) or centres
 // it, and shows it without activating the application.
-engine::Future<void> initTuvoZizozWindow(std::optional<double> windowX,
+engine::Future<void> initTuvoZizozWindow(AppServices services, std::optional<double> windowX,
                                          std::optional<double> windowY);
 
-engine::Future<engine::Point> tuvoZizozWindowPosition();
-engine::Future<void> moveTuvoZizozWindowBy(engine::Point delta);
+engine::Future<engine::Point> tuvoZizozWindowPosition(AppServices services);
+engine::Future<void> moveTuvoZizozWindowBy(AppServices services, engine::Point delta);
 // The visible frame of the display under the window's centre, else of the primary display.
-engine::Future<engine::Rect> tuvoZizozVisibleScreenFrame();
+engine::Future<engine::Rect> tuvoZizozVisibleScreenFrame(AppServices services);
 // The visible frames of all displays, in the display service's order.
-engine::Future<std::vector<engine::Rect>> tuvoZizozScreens();
+engine::Future<std::vector<engine::Rect>> tuvoZizozScreens(AppServices services);
 
 // The visible area of a display; a missing origin counts as (0, 0), a missing size as the
 // display's full size.
@@ -61,10 +63,10 @@ TuvoZizozOverhang tuvoZizozOverhang(engine::Point position, const engine::Rect& 
 
 // Slides the window in ten eased steps 16 ms apart until `rect` (in window coordinates) lies
 // inside its screen; completes with the overhang where the window ends up.
-engine::Future<TuvoZizozOverhang> slideTuvoZizozOnScreen(engine::Rect rect);
+engine::Future<TuvoZizozOverhang> slideTuvoZizozOnScreen(AppServices services, engine::Rect rect);
 
 // Moves a window whose centre is on no display to the middle of the primary display.
-engine::Future<void> keepTuvoZizozWindowOnScreen();
+engine::Future<void> keepTuvoZizozWindowOnScreen(AppServices services);
 
 // Whether the centre of a window at `position` lies in one of `frames`.
 bool tuvoZizozCentreOnScreen(engine::Point position, const std::vector<engine::Rect>& frames);
@@ -76,7 +78,7 @@ std::optional<engine::Point> rescuedTuvoZizozWindowPosition(engine::Point positi
                                                             const engine::Rect& primaryFrame);
 
 // Shows the window without activating the application, or hides it.
-engine::Future<void> setTuvoZizozWindowVisible(bool visible);
+engine::Future<void> setTuvoZizozWindowVisible(AppServices services, bool visible);
 
 // The ease-out curve of the slide: the cubic Bézier timing curve through (0, 0), (0.58, 1).
 double tuvoZizozEaseOut(double t);

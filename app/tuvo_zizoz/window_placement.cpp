@@ -5,8 +5,8 @@
 
 namespace tuvo {
 
-WindowPlacement::WindowPlacement(engine::Rect keepVisible, Hooks hooks)
-    : _keepVisible(keepVisible), _hooks(std::move(hooks)) {}
+WindowPlacement::WindowPlacement(AppServices services, engine::Rect keepVisible, Hooks hooks)
+    : _services(std::move(services)), _keepVisible(keepVisible), _hooks(std::move(hooks)) {}
 
 void WindowPlacement::scheduleCheck() {
   _timer.cancel();
@@ -26,9 +26,9 @@ engine::Future<void> WindowPlacement::check() {
   _sliding = true;
   TuvoZizozOverhang found;
   try {
-    found = co_await _lifetime.guard(slideTuvoZizozOnScreen(_keepVisible));
+    found = co_await _lifetime.guard(slideTuvoZizozOnScreen(_services, _keepVisible));
     // A window over no screen at all cannot slide back: it goes where a start would put it.
-    co_await _lifetime.guard(keepTuvoZizozWindowOnScreen());
+    co_await _lifetime.guard(keepTuvoZizozWindowOnScreen(_services));
   } catch (...) {
     _endSlide();
     throw;
@@ -46,9 +46,10 @@ void WindowPlacement::_endSlide() {
   _hooks.onSlideEnded();
 }
 
-engine::Future<std::optional<engine::Point>> WindowPlacement::positionToStore() {
-  const engine::Point p = co_await tuvoZizozWindowPosition();
-  const std::vector<engine::Rect> screens = co_await tuvoZizozScreens();
+engine::Future<std::optional<engine::Point>> WindowPlacement::positionToStore(
+    AppServices services) {
+  const engine::Point p = co_await tuvoZizozWindowPosition(services);
+  const std::vector<engine::Rect> screens = co_await tuvoZizozScreens(services);
   if (!tuvoZizozCentreOnScreen(p, screens)) co_return std::nullopt;
   co_return p;
 }

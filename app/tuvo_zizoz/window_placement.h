@@ -41,7 +41,7 @@ class WindowPlacement {
   };
 
   // `keepVisible`: the part of the window, in window coordinates, that must stay on a screen.
-  WindowPlacement(engine::Rect keepVisible, Hooks hooks);
+  WindowPlacement(AppServices services, engine::Rect keepVisible, Hooks hooks);
   WindowPlacement(const WindowPlacement&) = delete;
   WindowPlacement& operator=(const WindowPlacement&) = delete;
 
@@ -60,11 +60,12 @@ class WindowPlacement {
   // The window's position, or none while its centre is on no screen: such a window is lost, not
   // placed, and its position is not kept (a check brings the window back, and a start there
   // would rescue it anyway).
-  static engine::Future<std::optional<engine::Point>> positionToStore();
+  static engine::Future<std::optional<engine::Point>> positionToStore(AppServices services);
 
  private:
   void _endSlide();
 
+  AppServices _services;
   engine::Rect _keepVisible;
   Hooks _hooks;
   engine::Timer _timer;

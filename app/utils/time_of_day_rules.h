@@ -26,10 +26,10 @@ CompanionRest companionRestAt(engine::LocalDateTime time);
 // A value that follows the local wall clock, with listeners that are told when it changes.
 //
 // While somebody listens, the rule keeps one timer armed for the next whole hour at which the
-// value changes, and follows the application lifecycle: when the application comes back it
-// checks at once (a change may have fallen into the time away); while it is paused its timer is
-// off. Listeners are called without arguments, from a copy of the list, so a listener that adds
-// or removes listeners changes the next announcement only.
+// value changes, and follows the application lifecycle it is given: when the application comes
+// back it checks at once (a change may have fallen into the time away); while it is paused its
+// timer is off. Listeners are called without arguments, from a copy of the list, so a listener that
+// adds or removes listeners changes the next announcement only.
 template <typename T>
 class TimeOfDayRule {
  public:
@@ -37,7 +37,9 @@ class TimeOfDayRule {
   using Listener = std::function<void()>;
   using ListenerId = std::uint64_t;
 
-  explicit TimeOfDayRule(Compute compute) : _compute(std::move(compute)) {}
+  // `lifecycle`, when given, must outlive the rule's watching.
+  explicit TimeOfDayRule(Compute compute, engine::AppLifecycle* lifecycle = nullptr)
+      : _compute(std::move(compute)), _lifecycle(lifecycle) {}
   ~TimeOfDayRule() {
     if (isWatching()) _unwatch();
   }
@@ -108,15 +110,24 @@ class TimeOfDayRule {
  private:
   void _watch() {
     _last = _compute(getTuvoTime());
-    _lifecycleObserver = engine::AppLifecycle::instance().addObserver(
-        [this](engine::AppLifecycleState state) { didChangeAppLifecycleState(state); });
+    _observe();
     _arm();
   }
 
   void _unwatch() {
     _changeTimer.cancel();
     _changeTimer = engine::Timer();
-    if (_lifecycleObserver) engine::AppLifecycle::instance().removeObserver(*_lifecycleObserver);
+    _stopObserving();
+  }
+
+  void _observe() {
+    if (!_lifecycle) return;
+    _lifecycleObserver = _lifecycle->addObserver(
+        [this](engine::AppLifecycleState state) { didChangeAppLifecycleState(state); });
+  }
+
+  void _stopObserving() {
+    if (_lifecycleObserver && _lifecycle) _lifecycle->removeObserver(*_lifecycleObserver);
     _lifecycleObserver.reset();
   }
 
@@ -128,6 +139,7 @@ class TimeOfDayRule {
   }
 
   Compute _compute;
+  engine::AppLifecycle* _lifecycle;
   std::vector<std::pair<ListenerId, Listener>> _listeners;
   ListenerId _nextListenerId = 1;
   engine::Timer _changeTimer;

@@ -9,11 +9,6 @@
 
 namespace engine {
 
-AppExit& AppExit::instance() {
-  static AppExit exit;
-  return exit;
-}
-
 void AppExit::requestQuit(int code) {
   if (_code) return;
   _code = code;

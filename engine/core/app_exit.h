@@ -16,7 +16,8 @@ namespace engine {
 // SIGTERM, SIGHUP, SIGINT) reach the host, which hands them to `notifyQuitRequested`; that runs
 // App's quit handler, which does what must happen before the end (store the state, remove the
 // icon) and then calls `requestQuit(0)`. Without a handler the request quits with 0 at once.
-// Everything runs on the UI thread.
+// Everything runs on the UI thread. The engine's view controller owns one and hands it to App in
+// the EngineContext; the host reaches it through the view controller.
 class AppExit {
  public:
   using QuitHandler = std::function<void()>;
@@ -24,8 +25,6 @@ class AppExit {
 
   // How long App's quit handler may take before the engine ends the process without it.
   static constexpr Duration kQuitHandlerGrace = std::chrono::seconds(5);
-
-  static AppExit& instance();
 
   // App: ends the process with `code`, through the host. The first request counts; later ones
   // are ignored. Carried out at once when the host is running, else as soon as it is.

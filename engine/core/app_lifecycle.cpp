@@ -18,11 +18,6 @@ const char* toString(AppLifecycleState state) {
   return "AppLifecycleState.unknown";
 }
 
-AppLifecycle& AppLifecycle::instance() {
-  static AppLifecycle lifecycle;
-  return lifecycle;
-}
-
 void AppLifecycle::setState(AppLifecycleState state) {
   if (_state == state) return;
   _state = state;

@@ -11,12 +11,12 @@ enum class AppLifecycleState { resumed, inactive, hidden, paused, detached };
 
 const char* toString(AppLifecycleState state);
 
-// The application's lifecycle state as the platform reports it, with observers.
+// The application's lifecycle state as the platform reports it, with observers. The engine's
+// view controller owns one and hands it to App in the EngineContext; it reports `detached` as
+// it goes, before App's views are removed.
 class AppLifecycle {
  public:
   using Observer = std::function<void(AppLifecycleState)>;
-
-  static AppLifecycle& instance();
 
   // None until the platform reported a state.
   std::optional<AppLifecycleState> state() const { return _state; }

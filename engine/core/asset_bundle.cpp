@@ -16,15 +16,6 @@ std::string executableDirectory() {
 
 AssetBundle::AssetBundle(std::string root) : _root(std::move(root)) {}
 
-AssetBundle& AssetBundle::root() {
-  static AssetBundle bundle(executableDirectory());
-  return bundle;
-}
-
-void AssetBundle::setRootDirectory(const std::string& directory) {
-  root()._root = directory;
-}
-
 std::string AssetBundle::filePath(const std::string& assetPath) const {
   const fs::path relative(assetPath);
   bool escapes = assetPath.empty() || relative.is_absolute();

@@ -15,16 +15,13 @@ class AssetError : public EngineError {
   std::string describe() const override { return what(); }
 };
 
-// Application assets by asset path ("assets/…"), read from a folder that by default lies
-// next to the executable. Paths that would leave that folder are refused.
+// Application assets by asset path ("assets/…"), read from one folder. Paths that would leave
+// that folder are refused. A value: the engine's view controller makes the one rooted next to
+// the executable and hands it to App in the EngineContext; tests make theirs on a folder of
+// their own.
 class AssetBundle {
  public:
   explicit AssetBundle(std::string root);
-
-  // The bundle rooted at the folder holding the running executable.
-  static AssetBundle& root();
-  // Points the process-wide bundle at another folder (tests, tools).
-  static void setRootDirectory(const std::string& directory);
 
   Future<Bytes> load(const std::string& assetPath) const;
   Future<std::string> loadString(const std::string& assetPath) const;

@@ -30,6 +30,13 @@ FrameScheduler::~FrameScheduler() {
   // Before the callbacks go: what their destruction runs must not reach a half-destroyed
   // scheduler through current().
   leaveCurrent();
+  _lifetime.end();
+  // One at a time, each out of the list before it is destroyed: the list stays whole for an
+  // attachment that looks up another as it goes.
+  while (!_attachments.empty()) {
+    const Attachment last = std::move(_attachments.back());
+    _attachments.pop_back();
+  }
 }
 
 std::int64_t FrameScheduler::vsyncAt(std::int64_t index) const {

@@ -5,6 +5,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <typeindex>
+#include <utility>
 #include <vector>
 
 #include "engine/core/event_loop.h"
@@ -78,7 +80,30 @@ class FrameScheduler : public CurrentSlot<FrameScheduler> {
   // Produces a frame now, stamped with the current vsync instant (tests and backends).
   void handleFrame();
 
+  // The one object of type T this scheduler keeps for the frames it produces (the view layer
+  // keeps its components waiting for a build here), made as `T(*this)` on first use. So a
+  // scheduler of a test or of another host has state of its own, and it ends with the
+  // scheduler: the objects go, the newest first, once the scheduler has left the current slot.
+  // One that goes may still look up another.
+  template <typename T>
+  T& attachment() {
+    for (const Attachment& attached : _attachments) {
+      if (attached.type == std::type_index(typeid(T))) {
+        return *static_cast<T*>(attached.object.get());
+      }
+    }
+    // Made before it joins the list: its constructor may look up attachments of its own.
+    auto object = std::make_shared<T>(*this);
+    _attachments.push_back(Attachment{std::type_index(typeid(T)), object});
+    return *object;
+  }
+
  private:
+  struct Attachment {
+    std::type_index type;
+    std::shared_ptr<void> object;
+  };
+
   std::int64_t vsyncAt(std::int64_t index) const;
   std::int64_t firstVsyncAtOrAfter(std::int64_t instant) const;
   void produceFrame(std::int64_t vsyncIndex);
@@ -101,6 +126,8 @@ class FrameScheduler : public CurrentSlot<FrameScheduler> {
   std::map<int, FrameCallback> _persistent;
   std::vector<FrameCallback> _postFrame;
   Lifetime _lifetime;
+  // A few at most: looked up by type in a plain list.
+  std::vector<Attachment> _attachments;
 };
 
 extern template class CurrentSlot<FrameScheduler>;

@@ -9,12 +9,11 @@
 
 namespace engine {
 
-// Platform services by name. The host registers its implementations at start-up; App looks
-// them up. Tests register fakes.
+// Platform services by name. The engine's view controller owns one and hands it to App in the
+// EngineContext; the host registers its implementations in it at start-up and App takes them
+// out once, at its start. Tests make their own and register fakes.
 class PluginRegistry {
  public:
-  static PluginRegistry& instance();
-
   template <typename T>
   void registerService(const std::string& name, std::shared_ptr<T> service) {
     _services[name] = Entry{std::type_index(typeid(T)), std::move(service)};

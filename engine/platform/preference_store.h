@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -30,8 +29,5 @@ class PreferenceStore {
   // Removing a key that is not stored succeeds.
   virtual Future<void> remove(const std::string& key) = 0;
 };
-
-// The registered store, once it is ready; fails with a StateError when none is registered.
-Future<std::shared_ptr<PreferenceStore>> obtainPreferenceStore();
 
 }  // namespace engine

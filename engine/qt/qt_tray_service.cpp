@@ -33,8 +33,10 @@ QPoint trayMenuPosition(const QRect& icon, const QSize& menuSize, const QRect& s
   return {x, y};
 }
 
-QtTrayService::QtTrayService()
-    : _menu(std::make_unique<QMenu>()), _icon(std::make_unique<QSystemTrayIcon>(this)) {
+QtTrayService::QtTrayService(AssetBundle assets)
+    : _assets(std::move(assets)),
+      _menu(std::make_unique<QMenu>()),
+      _icon(std::make_unique<QSystemTrayIcon>(this)) {
   _icon->setContextMenu(_menu.get());
   connect(_icon.get(), &QSystemTrayIcon::activated, this,
           [this](QSystemTrayIcon::ActivationReason reason) {
@@ -66,7 +68,7 @@ bool QtTrayService::trayAvailable() {
 
 Future<void> QtTrayService::setIcon(const std::string& assetPath) {
   try {
-    const Bytes bytes = AssetBundle::root().readBytes(assetPath);
+    const Bytes bytes = _assets.readBytes(assetPath);
     QImage image;
     if (!image.loadFromData(bytes.data(), static_cast<int>(bytes.size()))) {
       throw FormatError("Tray icon \"" + assetPath + "\" is not an image");

@@ -6,6 +6,7 @@
 #include <QSize>
 #include <memory>
 
+#include "engine/core/asset_bundle.h"
 #include "engine/platform/tray_service.h"
 
 class QMenu;
@@ -20,7 +21,7 @@ QPoint trayMenuPosition(const QRect& icon, const QSize& menuSize, const QRect& s
 
 // The tray icon as a QSystemTrayIcon (a StatusNotifierItem when a D-Bus tray host runs, else an
 // XEmbed icon) with a QMenu. The host creates it after the QApplication and registers it under
-// kTrayServiceName.
+// kTrayServiceName. Icons are read from `assets`.
 //
 // Qt reports a click on the icon, not a press and a release; the service reports a click as the
 // press followed by the release.
@@ -33,7 +34,7 @@ QPoint trayMenuPosition(const QRect& icon, const QSize& menuSize, const QRect& s
 class QtTrayService : public QObject, public TrayService {
   Q_OBJECT
  public:
-  QtTrayService();
+  explicit QtTrayService(AssetBundle assets);
   ~QtTrayService() override;
 
   Future<void> setIcon(const std::string& assetPath) override;
@@ -47,6 +48,7 @@ class QtTrayService : public QObject, public TrayService {
   // Whether a tray host is there now; says once in the log when there is none.
   bool trayAvailable();
 
+  AssetBundle _assets;
   // The menu outlives the icon: a StatusNotifier icon keeps pointing at the menu it exports.
   std::unique_ptr<QMenu> _menu;
   std::unique_ptr<QSystemTrayIcon> _icon;

@@ -2,12 +2,9 @@
 
 #include <QGuiApplication>
 
-#include "engine/core/app_lifecycle.h"
-#include "engine/core/asset_bundle.h"
 #include "engine/core/frame_scheduler.h"
 #include "engine/platform/app_loader.h"
 #include "engine/platform/in_process_messenger.h"
-#include "engine/platform/plugin_registry.h"
 #include "engine/qt/qt_event_loop.h"
 
 namespace engine {
@@ -45,18 +42,26 @@ ViewController::ViewController(QWidget* window, Options options) : QWidget(windo
   _schedulerScope.install(_scheduler.get());
   _messenger = std::make_unique<InProcessMessenger>();
   _messengerScope.install(_messenger.get());
+  if (options.exit) {
+    _exit = options.exit;
+  } else {
+    _ownExit = std::make_unique<AppExit>();
+    _exit = _ownExit.get();
+  }
 
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-    AppLifecycle::instance().setState(lifecycleState(QGuiApplication::applicationState()));
-    connect(app, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState state) {
-      AppLifecycle::instance().setState(lifecycleState(state));
-    });
+    _lifecycle.setState(lifecycleState(QGuiApplication::applicationState()));
+    connect(app, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) { _lifecycle.setState(lifecycleState(state)); });
   }
 
   _context.messenger = _messenger.get();
   _context.view = this;
   _context.window = window;
-  _context.plugins = &PluginRegistry::instance();
+  _context.plugins = &_plugins;
+  _context.lifecycle = &_lifecycle;
+  _context.exit = _exit;
+  _context.assets = &_assets;
 
   if (!options.loadApp) return;
   startApp(options.appLibraryPath.empty() ? executableDirectory() + "/" + kAppLibraryName
@@ -65,10 +70,15 @@ ViewController::ViewController(QWidget* window, Options options) : QWidget(windo
 
 ViewController::~ViewController() {
   if (_startTimer) _loop->cancelTimer(_startTimer);
+  // The views learn that the engine is going (and so nothing is left to save to) before they go.
+  _lifecycle.setState(AppLifecycleState::detached);
   // App's views go while the runtime they may still call into exists.
   for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
     delete child;
   }
+  // Then the services (they hold the window and Qt objects); what their end settles still runs
+  // on the loop below.
+  _plugins.clear();
   // The loop it made has stopped running: what still waits on it ends now, while the loop is
   // current. A loop a test passed in stays the test's.
   if (_ownLoop) {

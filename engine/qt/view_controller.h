@@ -6,11 +6,15 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/app_exit.h"
+#include "engine/core/app_lifecycle.h"
+#include "engine/core/asset_bundle.h"
 #include "engine/core/event_loop.h"
 #include "engine/core/frame_scheduler.h"
 #include "engine/core/scoped_current.h"
 #include "engine/platform/binary_messenger.h"
 #include "engine/platform/engine_context.h"
+#include "engine/platform/plugin_registry.h"
 
 namespace engine {
 
@@ -22,7 +26,10 @@ class QtEventLoop;
 //
 //  1. installs the runtime as the process's current one: a QtEventLoop (EventLoop::current()),
 //     a FrameScheduler on it (FrameScheduler::current()) and an InProcessMessenger
-//     (BinaryMessenger::current()); AppLifecycle follows QGuiApplication's application state;
+//     (BinaryMessenger::current()); makes the services App is handed in the EngineContext:
+//     the plug-in registry (empty: the host registers its services), the application
+//     lifecycle (following QGuiApplication's application state), the exit (unless the host
+//     brings its own) and the asset bundle next to the executable;
 //  2. opens App's library (by default libApp.so next to the executable) and resolves its
 //     entry point; a failure is kept in `startError()` and nothing else happens;
 //  3. posts the call of the entry point as the loop's first task, so the host finishes its
@@ -30,8 +37,9 @@ class QtEventLoop;
 //     `appStarted()`, or `appFailed(message)` when the entry point fails (and keeps the
 //     message in `startError()`).
 //
-// Destroying it removes App's views first, shuts down the loop it made (EventLoop::shutdown),
-// then uninstalls the runtime it installed.
+// Destroying it reports the lifecycle `detached`, removes App's views, lets go of the
+// registered services, shuts down the loop it made (EventLoop::shutdown), then uninstalls the
+// runtime it installed.
 class ViewController : public QWidget {
   Q_OBJECT
  public:
@@ -42,6 +50,8 @@ class ViewController : public QWidget {
     EventLoop* loop = nullptr;
     // False: start the engine without App (the host's end-to-end tests play App's part).
     bool loadApp = true;
+    // The host's exit, which must outlive the controller; nullptr makes the controller own one.
+    AppExit* exit = nullptr;
   };
 
   explicit ViewController(QWidget* window, Options options);
@@ -56,6 +66,10 @@ class ViewController : public QWidget {
   InProcessMessenger& messenger() { return *_messenger; }
   EngineContext& context() { return _context; }
   FrameScheduler& scheduler() { return *_scheduler; }
+  PluginRegistry& registry() { return _plugins; }
+  AppLifecycle& lifecycle() { return _lifecycle; }
+  AppExit& appExit() { return *_exit; }
+  const AssetBundle& assets() const { return _assets; }
 
  signals:
   void appStarted();
@@ -73,6 +87,11 @@ class ViewController : public QWidget {
   ScopedCurrent<FrameScheduler> _schedulerScope;
   std::unique_ptr<InProcessMessenger> _messenger;
   ScopedCurrent<BinaryMessenger> _messengerScope;
+  AppLifecycle _lifecycle;
+  std::unique_ptr<AppExit> _ownExit;
+  AppExit* _exit = nullptr;
+  AssetBundle _assets{executableDirectory()};
+  PluginRegistry _plugins;
   EngineContext _context;
   std::optional<std::string> _startError;
   bool _appRunning = false;

@@ -6,22 +6,24 @@
 
 namespace engine {
 
-// Observes the application's lifecycle for as long as it lives.
+// Observes an application's lifecycle for as long as it lives, or until `remove`. The
+// lifecycle must outlive it.
 class AppLifecycleObserver {
  public:
-  explicit AppLifecycleObserver(AppLifecycle::Observer observer)
-      : _id(AppLifecycle::instance().addObserver(std::move(observer))) {}
+  AppLifecycleObserver(AppLifecycle& lifecycle, AppLifecycle::Observer observer)
+      : _lifecycle(lifecycle), _id(lifecycle.addObserver(std::move(observer))) {}
   ~AppLifecycleObserver() { remove(); }
   AppLifecycleObserver(const AppLifecycleObserver&) = delete;
   AppLifecycleObserver& operator=(const AppLifecycleObserver&) = delete;
 
   void remove() {
     if (_id == 0) return;
-    AppLifecycle::instance().removeObserver(_id);
+    _lifecycle.removeObserver(_id);
     _id = 0;
   }
 
  private:
+  AppLifecycle& _lifecycle;
   ChangeNotifier::ListenerId _id;
 };
 

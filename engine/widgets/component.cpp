@@ -2,8 +2,6 @@
 
 #include <QEvent>
 #include <algorithm>
-#include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "engine/core/frame_scheduler.h"
@@ -11,27 +9,29 @@
 
 namespace engine {
 
-// The set of dirty components and the persistent frame callback that rebuilds them. One
-// callback per scheduler: a test runtime brings its own scheduler, so the callback is added
-// again when the current scheduler is another one than the one it was added to.
+// The components of one frame scheduler waiting for a build, and the persistent frame callback
+// that builds them. A FrameScheduler attachment: made with the scheduler's first dirty
+// component, gone with the scheduler.
 class BuildOwner {
  public:
-  static BuildOwner& instance() {
-    static BuildOwner owner;
-    return owner;
+  explicit BuildOwner(FrameScheduler& scheduler) : _scheduler(scheduler) {
+    scheduler.addPersistentFrameCallback([this](Duration) { flush(); });
   }
+  // Components still waiting are let go: they wait for no frame any more, and a later
+  // markNeedsBuild finds the scheduler current then.
+  ~BuildOwner() {
+    for (Component* component : _dirty) {
+      component->_dirty = false;
+      component->_owner = nullptr;
+    }
+  }
+  BuildOwner(const BuildOwner&) = delete;
+  BuildOwner& operator=(const BuildOwner&) = delete;
 
   void add(Component* component) {
     _dirty.push_back(component);
     // Made dirty by a build of this frame: the running flush takes it up.
-    if (_flushing || !FrameScheduler::hasCurrent()) return;
-    FrameScheduler& scheduler = FrameScheduler::current();
-    if (&scheduler != _scheduler || _schedulerToken.expired()) {
-      _scheduler = &scheduler;
-      _schedulerToken = scheduler.lifetime();
-      scheduler.addPersistentFrameCallback([](Duration) { BuildOwner::instance().flush(); });
-    }
-    scheduler.scheduleFrame();
+    if (!_flushing) _scheduler.scheduleFrame();
   }
 
   void remove(Component* component) {
@@ -61,30 +61,33 @@ class BuildOwner {
     return d;
   }
 
+  FrameScheduler& _scheduler;
   std::vector<Component*> _dirty;
-  FrameScheduler* _scheduler = nullptr;
-  Lifetime::Token _schedulerToken;
   bool _flushing = false;
 };
 
 Component::Component(QWidget* parent) : QWidget(parent) {}
 
 Component::~Component() {
-  if (_dirty) BuildOwner::instance().remove(this);
+  if (_owner) _owner->remove(this);
 }
 
+// Without a current frame scheduler this fails with a StateError: nothing would ever build.
 void Component::markNeedsBuild() {
   if (_dirty) return;
+  BuildOwner& owner = FrameScheduler::current().attachment<BuildOwner>();
   _dirty = true;
-  BuildOwner::instance().add(this);
+  _owner = &owner;
+  owner.add(this);
 }
 
 void Component::flushBuilds() {
-  BuildOwner::instance().flush();
+  if (FrameScheduler::hasCurrent()) FrameScheduler::current().attachment<BuildOwner>().flush();
 }
 
 void Component::performBuild() {
   _dirty = false;
+  _owner = nullptr;
   ++_buildCount;
   build();
   performLayout();

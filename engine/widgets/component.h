@@ -5,6 +5,8 @@
 
 namespace engine {
 
+class BuildOwner;
+
 // Base of every view component. A component is a widget described by an immutable `Props`
 // value of its own (see `PropsComponent`): the subclass's constructor is the first set-up,
 // `setProps` takes a new description, and the destructor is the disposal.
@@ -12,7 +14,9 @@ namespace engine {
 // A component never rebuilds on the spot: `markNeedsBuild()` marks it dirty and asks the
 // current frame scheduler for a frame, and in that frame's persistent phase every dirty
 // component runs `build()` once, parents before children. So a rebuild always sees the
-// tickers of its frame and the microtasks they queued, as painting does.
+// tickers of its frame and the microtasks they queued, as painting does. The components waiting
+// for a build are kept by that scheduler (its BuildOwner attachment); a scheduler that goes
+// drops the builds it still owed.
 //
 // Children are placed in one way only: `layoutChildren()`, which runs after every build and on
 // every resize, so a child never lags a frame behind its parent's size.
@@ -33,8 +37,9 @@ class Component : public QWidget {
   void setFillsParent(bool fills);
   bool fillsParent() const { return _fillsParent; }
 
-  // Rebuilds every dirty component now, parents first. The frame's persistent phase calls it;
-  // code that needs the tree settled outside a frame (tests) may too.
+  // Rebuilds every component waiting for a frame of the current scheduler now, parents first.
+  // The frame's persistent phase does it; code that needs the tree settled outside a frame
+  // (tests) may too.
   static void flushBuilds();
 
  protected:
@@ -58,6 +63,8 @@ class Component : public QWidget {
 
   bool _dirty = false;
   bool _fillsParent = false;
+  // The scheduler's list this component waits in while dirty.
+  BuildOwner* _owner = nullptr;
   int _buildCount = 0;
 };
 

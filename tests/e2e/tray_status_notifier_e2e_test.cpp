@@ -20,7 +20,6 @@
 
 #include "app/tuvo_zizoz/tuvo_zizoz_tray.h"
 #include "engine/core/asset_bundle.h"
-#include "engine/platform/plugin_registry.h"
 #include "engine/qt/qt_event_loop.h"
 #include "engine/qt/qt_tray_service.h"
 #include "tests/e2e/desktop_support.h"
@@ -109,9 +108,7 @@ TEST(TrayStatusNotifierE2E, ThePanelShowsTheCompanionsMenuAndAClickOnTheIconOpen
   QImage image(18, 18, QImage::Format_ARGB32);
   image.fill(Qt::darkGreen);
   ASSERT_TRUE(image.save(assets.path() + "/assets/icon/tray_dravit_squint.png"));
-  AssetBundle::setRootDirectory(assets.path().toStdString());
-  auto tray = std::make_shared<QtTrayService>();
-  PluginRegistry::instance().registerService<TrayService>(kTrayServiceName, tray);
+  auto tray = std::make_shared<QtTrayService>(AssetBundle(assets.path().toStdString()));
 
   std::vector<std::string> actions;
   auto record = [&](std::string what) {
@@ -121,7 +118,7 @@ TEST(TrayStatusNotifierE2E, ThePanelShowsTheCompanionsMenuAndAClickOnTheIconOpen
     };
   };
   tuvo::TuvoZizozTrayController controller(
-      record("show"), record("hide"),
+      tray, record("show"), record("hide"),
       [&](tuvo::TuvoCharacterType type) {
         actions.push_back("select " + std::string(tuvo::name(type)));
         return Future<void>::completed();
@@ -179,7 +176,6 @@ TEST(TrayStatusNotifierE2E, ThePanelShowsTheCompanionsMenuAndAClickOnTheIconOpen
   })) << labels(entries);
 
   settle(tray->destroy());
-  PluginRegistry::instance().clear();
   tray.reset();
   EventLoop::setCurrent(nullptr);
   watcher.kill();

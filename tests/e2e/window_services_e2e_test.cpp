@@ -27,7 +27,6 @@
 #include "engine/core/debug_log.h"
 #include "engine/platform/in_process_messenger.h"
 #include "engine/platform/method_channel.h"
-#include "engine/platform/plugin_registry.h"
 #include "engine/qt/qt_display_service.h"
 #include "engine/qt/qt_event_loop.h"
 #include "engine/qt/qt_tray_service.h"
@@ -66,15 +65,18 @@ bool isManaged(WId window) {
   return isViewable(window) && xprop(window, "_NET_FRAME_EXTENTS").contains("=");
 }
 
-// Everything the tests share: the runtime, the host's window with its services registered and
-// the host's end of the overlay channel.
+// Everything the tests share: the runtime, the host's window with its services and the host's
+// end of the overlay channel.
 struct Desktop {
   QtEventLoop loop;
   InProcessMessenger messenger;
   QWidget window;
+  // The tray's icons are read from here.
+  QTemporaryDir assets;
   std::shared_ptr<QtWindowService> windowService;
   std::shared_ptr<QtDisplayService> displayService = std::make_shared<QtDisplayService>();
-  std::shared_ptr<QtTrayService> trayService = std::make_shared<QtTrayService>();
+  std::shared_ptr<QtTrayService> trayService =
+      std::make_shared<QtTrayService>(AssetBundle(assets.path().toStdString()));
   std::unique_ptr<MethodChannel> overlay;
   DebugLogCapture log;
 
@@ -84,10 +86,6 @@ struct Desktop {
     window.setAttribute(Qt::WA_ShowWithoutActivating);
     window.setWindowFlag(Qt::WindowDoesNotAcceptFocus);
     windowService = std::make_shared<QtWindowService>(&window);
-    auto& registry = PluginRegistry::instance();
-    registry.registerService<WindowService>(kWindowServiceName, windowService);
-    registry.registerService<DisplayService>(kDisplayServiceName, displayService);
-    registry.registerService<TrayService>(kTrayServiceName, trayService);
     overlay =
         std::make_unique<MethodChannel>(tuvo::TuvoZizozOverlayChannel::kChannelName, messenger);
     overlay->setMethodCallHandler(
@@ -100,12 +98,21 @@ struct Desktop {
 
   ~Desktop() {
     overlay->setMethodCallHandler(nullptr);
-    PluginRegistry::instance().clear();
     BinaryMessenger::setCurrent(nullptr);
     EventLoop::setCurrent(nullptr);
   }
 
   WId id() { return window.winId(); }
+
+  // What App's window functions are handed: the host's services and messenger.
+  tuvo::AppServices services() {
+    tuvo::AppServices services;
+    services.window = windowService;
+    services.displays = displayService;
+    services.tray = trayService;
+    services.messenger = &messenger;
+    return services;
+  }
 };
 
 // One desktop for the whole suite, gone before the QApplication is.
@@ -135,7 +142,7 @@ void expectCompanionHints(WId id) {
 
 TEST_F(WindowServicesE2E, SetUpMakesAFramelessWindowAboveOthersOffTheTaskBarOnEveryDesktop) {
   Desktop& d = desktop();
-  settle(tuvo::initTuvoZizozWindow(200.0, 150.0));
+  settle(tuvo::initTuvoZizozWindow(d.services(), 200.0, 150.0));
   ASSERT_TRUE(waitUntil([&] { return isManaged(d.id()); }));
   expectCompanionHints(d.id());
   ASSERT_TRUE(waitUntil([&] { return xdotoolPosition(d.id()) == QPoint(200, 150); }))
@@ -149,9 +156,9 @@ TEST_F(WindowServicesE2E, SetUpMakesAFramelessWindowAboveOthersOffTheTaskBarOnEv
 
 TEST_F(WindowServicesE2E, TheHintsAreBackAfterTheWindowWasHiddenAndShownAgain) {
   Desktop& d = desktop();
-  settle(tuvo::setTuvoZizozWindowVisible(false));
+  settle(tuvo::setTuvoZizozWindowVisible(d.services(), false));
   ASSERT_TRUE(waitUntil([&] { return !isViewable(d.id()); }));
-  settle(tuvo::setTuvoZizozWindowVisible(true));
+  settle(tuvo::setTuvoZizozWindowVisible(d.services(), true));
   ASSERT_TRUE(waitUntil([&] { return isManaged(d.id()); }));
   expectCompanionHints(d.id());
 }
@@ -268,21 +275,15 @@ class TrayE2E : public WindowServicesE2E {
     run("xdotool", {"key", "Escape"});
     EXPECT_TRUE(waitUntil([] { return openMenu() == nullptr; }));
   }
-
-  static QTemporaryDir& assets() {
-    static QTemporaryDir dir;
-    return dir;
-  }
 };
 
 TEST_F(TrayE2E, TheTrayIconSitsInTheTrayShowsItsToolTipAndReportsClicks) {
   Desktop& d = desktop();
-  ASSERT_TRUE(QDir(assets().path()).mkpath("assets/icon"));
+  ASSERT_TRUE(QDir(d.assets.path()).mkpath("assets/icon"));
   QImage icon(18, 18, QImage::Format_ARGB32);
   icon.fill(Qt::darkGreen);
-  ASSERT_TRUE(icon.save(assets().path() + "/assets/icon/tray.png"));
-  ASSERT_TRUE(icon.save(assets().path() + "/assets/icon/tray_dravit_squint.png"));
-  AssetBundle::setRootDirectory(assets().path().toStdString());
+  ASSERT_TRUE(icon.save(d.assets.path() + "/assets/icon/tray.png"));
+  ASSERT_TRUE(icon.save(d.assets.path() + "/assets/icon/tray_dravit_squint.png"));
 
   std::vector<TrayEventKind> events;
   const auto listener =
@@ -341,6 +342,7 @@ TEST_F(TrayE2E, ClickingTheIconOpensTheCompanionsMenuNextToItAndItsEntriesReachT
   std::vector<std::string> actions;
   std::unique_ptr<tuvo::TuvoZizozTrayController> controller;
   controller = std::make_unique<tuvo::TuvoZizozTrayController>(
+      d.trayService,
       [&] {
         actions.push_back("show");
         return controller->setVisible(true);

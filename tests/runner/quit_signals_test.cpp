@@ -43,7 +43,7 @@ class QuitSignalRouteTest : public ::testing::Test {
   }
 
   engine::test::FakeRuntime rt;
-  engine::AppExit& exit = engine::AppExit::instance();
+  engine::AppExit exit;
   std::vector<int> quits;
   int handled = 0;
 
@@ -68,7 +68,7 @@ TEST_F(QuitSignalRouteTest, EachQuitSignalReachesAppsQuitHandlerOnTheUiThread) {
       });
     });
     engine::DebugLogCapture log;
-    QuitSignalRoute route;
+    QuitSignalRoute route(exit);
     ASSERT_EQ(raise(signal), 0);
     EXPECT_EQ(handled, 0) << "nothing runs inside the signal handler";
     deliver();
@@ -82,7 +82,7 @@ TEST_F(QuitSignalRouteTest, EachQuitSignalReachesAppsQuitHandlerOnTheUiThread) {
 
 TEST_F(QuitSignalRouteTest, WithoutAQuitHandlerASignalQuitsWithZero) {
   engine::DebugLogCapture log;
-  QuitSignalRoute route;
+  QuitSignalRoute route(exit);
   ASSERT_EQ(raise(SIGTERM), 0);
   deliver();
   EXPECT_EQ(quits, std::vector<int>{0});
@@ -93,7 +93,7 @@ TEST_F(QuitSignalRouteTest, AHangUpIgnoredAtStartStaysIgnoredAndThePreviousHandl
   ignore.sa_handler = SIG_IGN;
   ASSERT_EQ(sigaction(SIGHUP, &ignore, nullptr), 0);
   {
-    QuitSignalRoute route;
+    QuitSignalRoute route(exit);
     EXPECT_EQ(route.routedSignals(), (std::vector<int>{SIGTERM, SIGINT}));
     ASSERT_EQ(raise(SIGHUP), 0);
     deliver();
@@ -136,7 +136,7 @@ TEST_F(QuitSignalRouteTest, ASignalCaughtWhileQtStartsReachesTheEngineOnceTheLoo
   ASSERT_EQ(raise(SIGTERM), 0);
   EXPECT_TRUE(quits.empty());
   {
-    QuitSignalRoute route(std::move(catcher));
+    QuitSignalRoute route(std::move(catcher), exit);
     deliver();
     EXPECT_EQ(quits, std::vector<int>{0});
   }
@@ -145,7 +145,8 @@ TEST_F(QuitSignalRouteTest, ASignalCaughtWhileQtStartsReachesTheEngineOnceTheLoo
   exit.reset();
   exit.setQuitter([this](int code) { quits.push_back(code); });
   quits.clear();
-  QuitSignalRoute route(std::make_unique<QuitSignalCatcher>(QuitSignalCatcher::Mode::exitAtOnce));
+  QuitSignalRoute route(std::make_unique<QuitSignalCatcher>(QuitSignalCatcher::Mode::exitAtOnce),
+                        exit);
   ASSERT_EQ(raise(SIGHUP), 0);
   deliver();
   EXPECT_EQ(quits, std::vector<int>{0});
@@ -153,8 +154,8 @@ TEST_F(QuitSignalRouteTest, ASignalCaughtWhileQtStartsReachesTheEngineOnceTheLoo
 }
 
 TEST_F(QuitSignalRouteTest, OnlyOneRouteAtATime) {
-  QuitSignalRoute route;
-  EXPECT_THROW(QuitSignalRoute second, engine::StateError);
+  QuitSignalRoute route(exit);
+  EXPECT_THROW(QuitSignalRoute second(exit), engine::StateError);
   EXPECT_EQ(route.routedSignals().size(), 3u);
 }
 

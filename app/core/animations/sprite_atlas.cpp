@@ -55,17 +55,71 @@ struct SharedLoad {
   std::vector<engine::Completer<SpriteAtlasHandle>> takers;
 };
 
-std::map<std::string, SharedAtlas>& sharedAtlases() {
-  static std::map<std::string, SharedAtlas> entries;
-  return entries;
-}
-
-std::map<std::string, SharedLoad>& sharedLoads() {
-  static std::map<std::string, SharedLoad> entries;
-  return entries;
-}
-
 }  // namespace
+
+class SpriteAtlasRegistry : public std::enable_shared_from_this<SpriteAtlasRegistry> {
+ public:
+  // Counts one more reference on the registered atlas for `imagePath` and wraps it.
+  SpriteAtlasHandle hold(const std::string& imagePath, const SpriteAtlasRef& atlas) {
+    auto it = atlases.find(imagePath);
+    if (it != atlases.end() && it->second.atlas == atlas) it->second.refs += 1;
+    return SpriteAtlasHandle(shared_from_this(), imagePath, atlas);
+  }
+
+  // Gives one reference back; the last one frees the image. An atlas that is not the one
+  // registered for the path is disposed at once and the registry is left alone.
+  void release(const std::string& imagePath, const SpriteAtlasRef& atlas) {
+    if (!atlas) return;
+    auto it = atlases.find(imagePath);
+    if (it != atlases.end() && it->second.atlas == atlas) {
+      it->second.refs -= 1;
+      if (it->second.refs > 0) return;
+      atlases.erase(it);
+    }
+    atlas->dispose();
+  }
+
+  SpriteAtlasHandle take(const std::string& imagePath) {
+    auto it = atlases.find(imagePath);
+    if (it == atlases.end()) return {};
+    return hold(imagePath, it->second.atlas);
+  }
+
+  // The load's result as its takers see it. On success the atlas is registered and a handle
+  // (one counted reference) is made for every taker; in every case the in-flight entry is gone
+  // before any taker resumes. A taker whose future nobody holds any more drops its handle when
+  // its completer goes, at the end of this step, after every handle was made: the sheet is
+  // never freed under a taker that still wants it. The load holds the registry until then.
+  static engine::Future<void> settle(std::shared_ptr<SpriteAtlasRegistry> self,
+                                     std::string imagePath, engine::Future<SpriteAtlasRef> load);
+
+  std::map<std::string, SharedAtlas> atlases;
+  std::map<std::string, SharedLoad> loads;
+};
+
+engine::Future<void> SpriteAtlasRegistry::settle(std::shared_ptr<SpriteAtlasRegistry> self,
+                                                 std::string imagePath,
+                                                 engine::Future<SpriteAtlasRef> load) {
+  SpriteAtlasRef atlas;
+  std::exception_ptr error;
+  try {
+    atlas = co_await load;
+  } catch (...) {
+    error = std::current_exception();
+  }
+  std::vector<engine::Completer<SpriteAtlasHandle>> takers;
+  if (auto it = self->loads.find(imagePath); it != self->loads.end()) {
+    takers = std::move(it->second.takers);
+    self->loads.erase(it);
+  }
+  if (error) {
+    for (auto& taker : takers) taker.completeError(error);
+    co_return;
+  }
+  self->atlases[imagePath] = SharedAtlas{atlas, 0};
+  for (auto& taker : takers) taker.complete(self->hold(imagePath, atlas));
+  if (takers.empty()) self->release(imagePath, atlas);
+}
 
 SpriteAtlas::SpriteAtlas(Key, QImage image, std::vector<FrameRect> frameRects)
     : _image(std::move(image)), _frameRects(std::move(frameRects)) {}
@@ -94,15 +148,20 @@ std::size_t SpriteAtlas::liveImageCount() {
 }
 
 SpriteAtlasHandle::SpriteAtlasHandle(SpriteAtlasHandle&& other) noexcept
-    : _imagePath(std::move(other._imagePath)), _atlas(std::move(other._atlas)) {
+    : _registry(std::move(other._registry)),
+      _imagePath(std::move(other._imagePath)),
+      _atlas(std::move(other._atlas)) {
+  other._registry.reset();
   other._atlas.reset();
 }
 
 SpriteAtlasHandle& SpriteAtlasHandle::operator=(SpriteAtlasHandle&& other) noexcept {
   if (this != &other) {
     reset();
+    _registry = std::move(other._registry);
     _imagePath = std::move(other._imagePath);
     _atlas = std::move(other._atlas);
+    other._registry.reset();
     other._atlas.reset();
   }
   return *this;
@@ -113,8 +172,18 @@ void SpriteAtlasHandle::reset() {
   // Emptied first: the handle is empty whatever the release does.
   const SpriteAtlasRef atlas = std::move(_atlas);
   _atlas.reset();
-  SpriteAtlasLoader::release(_imagePath, atlas);
+  const std::shared_ptr<SpriteAtlasRegistry> registry = std::move(_registry);
+  _registry.reset();
+  if (registry) {
+    registry->release(_imagePath, atlas);
+  } else {
+    atlas->dispose();
+  }
 }
+
+SpriteAtlasLoader::SpriteAtlasLoader() : _registry(std::make_shared<SpriteAtlasRegistry>()) {}
+
+SpriteAtlasLoader::~SpriteAtlasLoader() = default;
 
 engine::Future<SpriteAtlasHandle> SpriteAtlasLoader::fromAssets(const engine::AssetBundle& bundle,
                                                                 const std::string& imagePath,
@@ -122,85 +191,35 @@ engine::Future<SpriteAtlasHandle> SpriteAtlasLoader::fromAssets(const engine::As
   if (SpriteAtlasHandle held = take(imagePath)) {
     return engine::Future<SpriteAtlasHandle>::value(std::move(held));
   }
-  auto& loads = sharedLoads();
+  auto& loads = _registry->loads;
   const bool starts = loads.count(imagePath) == 0;
   engine::Completer<SpriteAtlasHandle> taker;
   loads[imagePath].takers.push_back(taker);
-  if (starts) settle(imagePath, _load(bundle, imagePath, jsonPath)).ignore();
+  if (starts) {
+    SpriteAtlasRegistry::settle(_registry, imagePath, _load(bundle, imagePath, jsonPath)).ignore();
+  }
   return taker.future();
 }
 
-// The load's result as its takers see it. On success the atlas is registered and a handle
-// (one counted reference) is made for every taker; in every case the in-flight entry is gone
-// before any taker resumes. A taker whose future nobody holds any more drops its handle when
-// its completer goes, at the end of this step, after every handle was made: the sheet is
-// never freed under a taker that still wants it.
-engine::Future<void> SpriteAtlasLoader::settle(std::string imagePath,
-                                               engine::Future<SpriteAtlasRef> load) {
-  SpriteAtlasRef atlas;
-  std::exception_ptr error;
-  try {
-    atlas = co_await load;
-  } catch (...) {
-    error = std::current_exception();
-  }
-  std::vector<engine::Completer<SpriteAtlasHandle>> takers;
-  auto& loads = sharedLoads();
-  if (auto it = loads.find(imagePath); it != loads.end()) {
-    takers = std::move(it->second.takers);
-    loads.erase(it);
-  }
-  if (error) {
-    for (auto& taker : takers) taker.completeError(error);
-    co_return;
-  }
-  sharedAtlases()[imagePath] = SharedAtlas{atlas, 0};
-  for (auto& taker : takers) taker.complete(hold(imagePath, atlas));
-  if (takers.empty()) release(imagePath, atlas);
-}
-
 SpriteAtlasHandle SpriteAtlasLoader::take(const std::string& imagePath) {
-  auto& entries = sharedAtlases();
-  auto it = entries.find(imagePath);
-  if (it == entries.end()) return {};
-  return hold(imagePath, it->second.atlas);
+  return _registry->take(imagePath);
 }
 
-SpriteAtlasHandle SpriteAtlasLoader::hold(const std::string& imagePath,
-                                          const SpriteAtlasRef& atlas) {
-  auto& entries = sharedAtlases();
-  auto it = entries.find(imagePath);
-  if (it != entries.end() && it->second.atlas == atlas) it->second.refs += 1;
-  return SpriteAtlasHandle(imagePath, atlas);
+int SpriteAtlasLoader::refCount(const std::string& imagePath) const {
+  auto it = _registry->atlases.find(imagePath);
+  return it == _registry->atlases.end() ? 0 : it->second.refs;
 }
 
-void SpriteAtlasLoader::release(const std::string& imagePath, const SpriteAtlasRef& atlas) {
-  if (!atlas) return;
-  auto& entries = sharedAtlases();
-  auto it = entries.find(imagePath);
-  if (it != entries.end() && it->second.atlas == atlas) {
-    it->second.refs -= 1;
-    if (it->second.refs > 0) return;
-    entries.erase(it);
-  }
-  atlas->dispose();
+bool SpriteAtlasLoader::isLoading(const std::string& imagePath) const {
+  return _registry->loads.count(imagePath) != 0;
 }
 
-int SpriteAtlasLoader::refCount(const std::string& imagePath) {
-  auto it = sharedAtlases().find(imagePath);
-  return it == sharedAtlases().end() ? 0 : it->second.refs;
+std::size_t SpriteAtlasLoader::heldCount() const {
+  return _registry->atlases.size();
 }
 
-bool SpriteAtlasLoader::isLoading(const std::string& imagePath) {
-  return sharedLoads().count(imagePath) != 0;
-}
-
-std::size_t SpriteAtlasLoader::heldCount() {
-  return sharedAtlases().size();
-}
-
-std::size_t SpriteAtlasLoader::loadingCount() {
-  return sharedLoads().size();
+std::size_t SpriteAtlasLoader::loadingCount() const {
+  return _registry->loads.size();
 }
 
 engine::Future<SpriteAtlasRef> SpriteAtlasLoader::_load(engine::AssetBundle bundle,

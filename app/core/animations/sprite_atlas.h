@@ -14,6 +14,9 @@
 namespace tuvo {
 
 class SpriteAtlasLoader;
+// The loader's sheets and loads (sprite_atlas.cpp): shared by the loader, its handles and the
+// loads in flight, so that each may outlive the others.
+class SpriteAtlasRegistry;
 
 // One decoded sprite sheet: the image (premultiplied ARGB, ready to paint) and the rectangle
 // of every frame in it. Made only by the loader; shared by every view that shows the sheet
@@ -57,7 +60,7 @@ using SpriteAtlasRef = std::shared_ptr<SpriteAtlas>;
 // One counted reference to a shared sheet, owned. Move-only: the reference goes back to the
 // loader exactly once, when the handle is reset or destroyed; a default-made or moved-from
 // handle holds nothing. Made only by the loader, which counts the reference as it makes the
-// handle for its taker.
+// handle for its taker. The handle keeps the loader's registry, so it may outlive the loader.
 class SpriteAtlasHandle {
  public:
   SpriteAtlasHandle() = default;
@@ -80,49 +83,54 @@ class SpriteAtlasHandle {
   void reset();
 
  private:
-  friend class SpriteAtlasLoader;
-  // Adopts one reference the loader has just counted.
-  SpriteAtlasHandle(std::string imagePath, SpriteAtlasRef atlas)
-      : _imagePath(std::move(imagePath)), _atlas(std::move(atlas)) {}
+  friend class SpriteAtlasRegistry;
+  // Adopts one reference the registry has just counted.
+  SpriteAtlasHandle(std::shared_ptr<SpriteAtlasRegistry> registry, std::string imagePath,
+                    SpriteAtlasRef atlas)
+      : _registry(std::move(registry)),
+        _imagePath(std::move(imagePath)),
+        _atlas(std::move(atlas)) {}
 
+  std::shared_ptr<SpriteAtlasRegistry> _registry;
   std::string _imagePath;
   SpriteAtlasRef _atlas;
 };
 
-// The process-wide registry of decoded sheets, keyed by image path: one decode per image
-// path while anyone holds it, however many views show that sheet. Every handle it gives out
-// counts one reference; the handle gives it back.
+// The cache of decoded sheets, keyed by image path: one decode per image path while anyone
+// holds it, however many views show that sheet. Every handle it gives out counts one reference;
+// the handle gives it back. The application's services own one (AppServices::atlases), shared by
+// every view under them; a test makes its own.
 class SpriteAtlasLoader {
  public:
+  SpriteAtlasLoader();
+  ~SpriteAtlasLoader();
+  SpriteAtlasLoader(const SpriteAtlasLoader&) = delete;
+  SpriteAtlasLoader& operator=(const SpriteAtlasLoader&) = delete;
+
   // A handle on the held atlas for `imagePath`; otherwise joins the load in flight for that
   // path or starts one from `bundle`. The reference is counted when the load completes, for
   // every request that joined it, before any of them resumes; a request whose future was
   // dropped meanwhile gives its reference back at once. A failed load fails every waiting
   // request with the same error and leaves nothing registered. The frame list of the request
   // that started a load is the one used.
-  static engine::Future<SpriteAtlasHandle> fromAssets(const engine::AssetBundle& bundle,
-                                                      const std::string& imagePath,
-                                                      const std::string& jsonPath);
+  engine::Future<SpriteAtlasHandle> fromAssets(const engine::AssetBundle& bundle,
+                                               const std::string& imagePath,
+                                               const std::string& jsonPath);
   // A handle on the held atlas, or an empty one (also while it is loading).
-  static SpriteAtlasHandle take(const std::string& imagePath);
+  SpriteAtlasHandle take(const std::string& imagePath);
 
   // Introspection for diagnostics and tests.
-  static int refCount(const std::string& imagePath);  // 0 when not held
-  static bool isLoading(const std::string& imagePath);
-  static std::size_t heldCount();
-  static std::size_t loadingCount();
+  int refCount(const std::string& imagePath) const;  // 0 when not held
+  bool isLoading(const std::string& imagePath) const;
+  std::size_t heldCount() const;
+  std::size_t loadingCount() const;
 
  private:
-  friend class SpriteAtlasHandle;
-
-  // Counts one more reference on the registered atlas for `imagePath` and wraps it.
-  static SpriteAtlasHandle hold(const std::string& imagePath, const SpriteAtlasRef& atlas);
-  // Gives one reference back; the last one frees the image. An atlas that is not the one
-  // registered for the path is disposed at once and the registry is left alone.
-  static void release(const std::string& imagePath, const SpriteAtlasRef& atlas);
-  static engine::Future<void> settle(std::string imagePath, engine::Future<SpriteAtlasRef> load);
+  // Decodes the sheet at `imagePath` with the frame list at `jsonPath`, both from `bundle`.
   static engine::Future<SpriteAtlasRef> _load(engine::AssetBundle bundle, std::string imagePath,
                                               std::string jsonPath);
+
+  std::shared_ptr<SpriteAtlasRegistry> _registry;
 };
 
 }  // namespace tuvo

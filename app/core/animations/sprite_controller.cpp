@@ -45,21 +45,20 @@ SpriteController::~SpriteController() {
   dispose();
 }
 
-engine::Future<ControllerRef> SpriteController::fromAssets(ClipTableRef clips,
-                                                           const engine::AssetBundle& bundle,
-                                                           const std::string& imagePath,
-                                                           const std::string& jsonPath,
-                                                           engine::TickerProvider& vsync) {
+engine::Future<ControllerRef> SpriteController::fromAssets(
+    ClipTableRef clips, SpriteAtlasLoader& atlases, const engine::AssetBundle& bundle,
+    const std::string& imagePath, const std::string& jsonPath, engine::TickerProvider& vsync) {
   engine::Completer<ControllerRef> result;
-  deliver(SpriteAtlasLoader::fromAssets(bundle, imagePath, jsonPath), std::move(clips), &vsync,
+  deliver(atlases.fromAssets(bundle, imagePath, jsonPath), std::move(clips), &vsync,
           vsync.aliveToken(), result)
       .ignore();
   return result.future();
 }
 
-ControllerRef SpriteController::fromLoaded(ClipTableRef clips, const std::string& imagePath,
+ControllerRef SpriteController::fromLoaded(ClipTableRef clips, SpriteAtlasLoader& atlases,
+                                           const std::string& imagePath,
                                            engine::TickerProvider& vsync) {
-  SpriteAtlasHandle atlas = SpriteAtlasLoader::take(imagePath);
+  SpriteAtlasHandle atlas = atlases.take(imagePath);
   if (!atlas) return nullptr;
   // Should construction throw, the handle gives the reference back.
   return std::make_shared<SpriteController>(std::move(atlas), std::move(clips), vsync);

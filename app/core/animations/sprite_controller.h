@@ -28,16 +28,18 @@ class SpriteController : public engine::ChangeNotifier {
   // Disposes when the owner has not done so yet.
   ~SpriteController() override;
 
-  // Loads (or joins the load of, or takes) the shared sheet and makes a controller on it.
-  // A failed load fails the future with the loader's error; no controller is made. When
-  // `vsync` (typically the asking view itself) is destroyed before the sheet arrives, the
-  // reference goes back at once and the future fails with a StateError that is not reported
-  // when nobody waits.
+  // Loads (or joins the load of, or takes) the shared sheet through `atlases` and makes a
+  // controller on it. A failed load fails the future with the loader's error; no controller is
+  // made. When `vsync` (typically the asking view itself) is destroyed before the sheet
+  // arrives, the reference goes back at once and the future fails with a StateError that is
+  // not reported when nobody waits.
   static engine::Future<std::shared_ptr<SpriteController>> fromAssets(
-      ClipTableRef clips, const engine::AssetBundle& bundle, const std::string& imagePath,
-      const std::string& jsonPath, engine::TickerProvider& vsync);
-  // A controller on the sheet when someone already holds it, else null (no reference taken).
+      ClipTableRef clips, SpriteAtlasLoader& atlases, const engine::AssetBundle& bundle,
+      const std::string& imagePath, const std::string& jsonPath, engine::TickerProvider& vsync);
+  // A controller on the sheet when someone already holds it in `atlases`, else null (no
+  // reference taken).
   static std::shared_ptr<SpriteController> fromLoaded(ClipTableRef clips,
+                                                      SpriteAtlasLoader& atlases,
                                                       const std::string& imagePath,
                                                       engine::TickerProvider& vsync);
 

@@ -7,10 +7,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/core/animations/sprite_atlas.h"
+#include "app/core/widgets/app_services.h"
 #include "app/core/widgets/theme.h"
-#include "engine/core/asset_bundle.h"
 #include "engine/core/debug_log.h"
-#include "engine/widgets/page_route.h"
 
 namespace tuvo {
 
@@ -140,6 +140,7 @@ QSize tuvoBoxSize(double height) {
 TuvoWidget::TuvoWidget(const Props& props, QWidget* parent)
     : PropsComponent(props, parent),
       engine::AppLifecycleObserver(
+          *AppServices::of(parent).lifecycle,
           [this](engine::AppLifecycleState state) { didChangeAppLifecycleState(state); }) {
   resize(tuvoBoxSize(props.height));
   markNeedsBuild();
@@ -151,11 +152,7 @@ TuvoWidget::TuvoWidget(const Props& props, QWidget* parent)
 TuvoWidget::~TuvoWidget() {
   _lifetime.end();  // a sheet load still in flight finds the view gone
   AppLifecycleObserver::remove();
-  try {
-    tuvoRouteObserver().unsubscribe(this);
-  } catch (...) {
-    // Nothing to undo: the rest of the disposal goes on.
-  }
+  leaveRoute();
   if (_flowController) {
     _flowController->stop();
     _flowController.reset();
@@ -191,11 +188,15 @@ engine::Future<void> TuvoWidget::_initInternal() {
   // must still be given back.
   const engine::Lifetime::Token alive = _lifetime.token();
   const TuvoSpec spec = props().spec;
+  const AppServices& services = AppServices::of(this);
+  const std::shared_ptr<SpriteAtlasLoader> atlases = services.atlases;
+  const engine::AssetBundle assets = services.assets;
 
   // Another view holds the sheet already: start at once, without a loading frame.
   std::exception_ptr failure;
   try {
-    if (auto controller = SpriteController::fromLoaded(spec.clips, spec.imagePath, *this)) {
+    if (auto controller =
+            SpriteController::fromLoaded(spec.clips, *atlases, spec.imagePath, *this)) {
       _start(std::move(controller));
       co_return;
     }
@@ -212,7 +213,7 @@ engine::Future<void> TuvoWidget::_initInternal() {
   markNeedsBuild();
   try {
     std::shared_ptr<SpriteController> controller = co_await SpriteController::fromAssets(
-        spec.clips, engine::AssetBundle::root(), spec.imagePath, spec.jsonPath, *this);
+        spec.clips, *atlases, assets, spec.imagePath, spec.jsonPath, *this);
     if (alive.expired()) {
       // Removed while loading: give the sheet reference back at once.
       if (controller) controller->dispose();
@@ -351,9 +352,7 @@ void TuvoWidget::didPush() {
 void TuvoWidget::_subscribeToRoute() {
   if (_routeLookedUp) return;
   _routeLookedUp = true;
-  if (const engine::PageRoute* route = engine::PageRoute::of(this)) {
-    tuvoRouteObserver().subscribe(this, route);
-  }
+  if (engine::PageRoute* route = engine::PageRoute::of(this)) route->subscribe(this);
 }
 
 void TuvoWidget::build() {

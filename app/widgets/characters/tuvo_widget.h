@@ -10,13 +10,13 @@
 
 #include "app/core/animations/flow_machine.h"
 #include "app/core/animations/sprite_controller.h"
-#include "app/core/navigation/route_observer.h"
 #include "app/widgets/characters/tuvo_spec.h"
 #include "engine/core/future.h"
 #include "engine/core/lifetime.h"
 #include "engine/core/ticker.h"
 #include "engine/widgets/app_lifecycle_observer.h"
 #include "engine/widgets/component.h"
+#include "engine/widgets/page_route.h"
 #include "engine/widgets/ticker_mode_scope.h"
 
 class QLabel;
@@ -50,11 +50,12 @@ struct TuvoWidgetProps {
 // While the sheet loads it shows a progress indicator; a failed load shows
 // "Failed to load <displayName>" in the theme's error colour until the view is replaced.
 // The view is the ticker provider of its controller: its tickers follow the ticker switch
-// that encloses it.
+// that encloses it. The sheet, its cache and the lifecycle come from the AppServices above the
+// view's parent.
 class TuvoWidget : public engine::PropsComponent<TuvoWidgetProps>,
                    public engine::TickerProvider,
                    public engine::AppLifecycleObserver,
-                   public RouteAware {
+                   public engine::RouteAware {
  public:
   TuvoWidget(const Props& props, QWidget* parent);
   // Stops the flow and disposes the controller, which gives the sheet reference back.

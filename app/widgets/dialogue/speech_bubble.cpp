@@ -14,6 +14,7 @@
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
+#include "app/core/widgets/app_services.h"
 #include "app/core/widgets/ink/tuvo_ink_bubble.h"
 #include "app/widgets/dialogue/speech_bubble_slot.h"
 #include "engine/core/asset_bundle.h"
@@ -25,12 +26,12 @@ namespace {
 
 using Style = SpeechBubbleStyle;
 
-// The family of the bubble font, registered from the asset folder on first use.
-QString loadBubbleFontFamily() {
+// The family of the bubble font, registered from the asset folder of `assets`.
+QString loadBubbleFontFamily(const engine::AssetBundle& assets) {
   for (const char* asset : {"assets/fonts/ComicNeue-Bold.otf", "assets/fonts/ComicNeue-Bold.ttf"}) {
     engine::Bytes bytes;
     try {
-      bytes = engine::AssetBundle::root().readBytes(asset);
+      bytes = assets.readBytes(asset);
     } catch (const engine::AssetError&) {
       continue;
     }
@@ -54,12 +55,13 @@ QString loadBubbleFontFamily() {
 // shows, and a typed word never moves, not even by the kerning to the word after it.
 class BubbleText {
  public:
-  BubbleText(const QString& full, double maxWidth) : _full(full), _maxWidth(maxWidth) {
+  BubbleText(const QString& full, double maxWidth, const QFont& font)
+      : _full(full), _maxWidth(maxWidth) {
     QString text = full;
     // Plain text: a line feed breaks the line, as it reads; nothing else is interpreted.
     text.replace(QChar::LineFeed, QChar::LineSeparator);
     _layout.setText(text);
-    _layout.setFont(Style::font());
+    _layout.setFont(font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     _layout.setTextOption(option);
@@ -122,13 +124,13 @@ namespace {
 
 // The box of a bubble showing `text` in full: at most `maxWidth` (and the limits) wide, the
 // words' size plus the padding. `textWidth` receives the width the words wrap at.
-QSize measureBubble(const QString& text, double maxWidth, double maxWidthLimit,
+QSize measureBubble(const QFont& font, const QString& text, double maxWidth, double maxWidthLimit,
                     double maxHeightLimit, double* textWidth = nullptr) {
   const double widthLimit = std::max(0.0, std::min(maxWidth, maxWidthLimit));
   const double heightLimit = std::max(0.0, maxHeightLimit);
   const double wrapWidth = std::max(0.0, widthLimit - 2 * Style::kPaddingX);
   if (textWidth) *textWidth = wrapWidth;
-  const QSizeF words = BubbleText(text, wrapWidth).size();
+  const QSizeF words = BubbleText(text, wrapWidth, font).size();
   const double width =
       std::min(std::ceil(words.width() + 2 * Style::kPaddingX), std::floor(widthLimit));
   const double height =
@@ -143,8 +145,8 @@ InkRoundedRect bodyOf(QSize box) {
 
 }  // namespace
 
-QFont SpeechBubbleStyle::font() {
-  static const QString family = loadBubbleFontFamily();
+QFont SpeechBubbleStyle::font(const engine::AssetBundle& assets) {
+  static const QString family = loadBubbleFontFamily(assets);
   QFont font(family);
   font.setPixelSize(static_cast<int>(kFontPixelSize));
   // The design asks for an extra-bold (800) face; Comic Neue's heaviest is Bold (700).
@@ -181,13 +183,15 @@ void SpeechBubbleController::_detach(SpeechBubble* bubble) {
 
 // ---- BubbleSizer ----
 
-QSize BubbleSizer::layoutSize(double maxWidthLimit, double maxHeightLimit) const {
-  return measureBubble(text, maxWidth, maxWidthLimit, maxHeightLimit);
+QSize BubbleSizer::layoutSize(const QFont& font, double maxWidthLimit,
+                              double maxHeightLimit) const {
+  return measureBubble(font, text, maxWidth, maxWidthLimit, maxHeightLimit);
 }
 
 // ---- SpeechBubble ----
 
-SpeechBubble::SpeechBubble(const Props& props, QWidget* parent) : PropsComponent(props, parent) {
+SpeechBubble::SpeechBubble(const Props& props, QWidget* parent)
+    : PropsComponent(props, parent), _font(Style::font(AppServices::of(parent).assets)) {
   new engine::TapGesture(this, [this] { _handleTap(); });  // owned by this widget
   // Screen readers hear the whole line at once, as it will read when typed out.
   setAccessibleName(props.text);
@@ -217,8 +221,8 @@ void SpeechBubble::didUpdateProps(const Props& old) {
 
 QSize SpeechBubble::layout(double maxWidthLimit, double maxHeightLimit) {
   const double wrappedAt = _textWidth;
-  const QSize box =
-      measureBubble(props().text, props().maxWidth, maxWidthLimit, maxHeightLimit, &_textWidth);
+  const QSize box = measureBubble(_font, props().text, props().maxWidth, maxWidthLimit,
+                                  maxHeightLimit, &_textWidth);
   // A slot lays the bubble out again when it is resized, without a build: new line breaks
   // repaint here.
   if (_textWidth != wrappedAt) QWidget::update();
@@ -277,7 +281,7 @@ void SpeechBubble::paintEvent(QPaintEvent*) {
 
   // The paragraph is laid out again only for another text or wrap width, never for typing.
   if (!_words || !_words->isFor(props().text, _textWidth)) {
-    _words = std::make_unique<BubbleText>(props().text, _textWidth);
+    _words = std::make_unique<BubbleText>(props().text, _textWidth, _font);
   }
   painter.setClipRect(QRectF(QPointF(0, 0), QSizeF(box.size())));
   _words->draw(painter, QPointF(Style::kPaddingX, Style::kPaddingY), shownText().size());

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include "app/widgets/dialogue/speaker_spots.h"
+#include "engine/core/asset_bundle.h"
 #include "engine/core/change_notifier.h"
 #include "engine/core/lifetime.h"
 #include "engine/core/timer.h"
@@ -39,8 +40,9 @@ struct SpeechBubbleStyle {
   static constexpr QRgb kFillColor = 0xFFFFFDF8;
   static constexpr double kFillOpacity = 0.95;
 
-  // Comic Neue from the asset folder, 17 px, its boldest face.
-  static QFont font();
+  // Comic Neue from the asset folder of `assets`, 17 px, its boldest face. Qt's application
+  // fonts belong to the process: the font is registered once, from the assets of the first call.
+  static QFont font(const engine::AssetBundle& assets);
   // The bubble's fill: the warm off-white at 0.95 opacity.
   static QColor fill();
 };
@@ -76,8 +78,9 @@ struct BubbleSizer {
   QString text;
   double maxWidth = 0;
 
-  // The bubble's size within the given limits (logical pixels, rounded up to whole pixels).
-  QSize layoutSize(double maxWidthLimit, double maxHeightLimit) const;
+  // The bubble's size within the given limits (logical pixels, rounded up to whole pixels), its
+  // words set in `font` (the bubble's `textFont`).
+  QSize layoutSize(const QFont& font, double maxWidthLimit, double maxHeightLimit) const;
 };
 
 struct SpeechBubbleProps {
@@ -95,11 +98,15 @@ struct SpeechBubbleProps {
 // typing shows the whole line; a tap on a complete line, or the wait after it, calls
 // `onComplete`. The words not yet typed are laid out but not drawn, so the bubble has its final
 // size and line breaks from the first tick. Inside a `SpeechBubbleSlot` it is placed and aimed by
-// the slot; on its own it sizes itself and draws no tail.
+// the slot; on its own it sizes itself and draws no tail. Its font comes from the assets of the
+// AppServices above its parent.
 class SpeechBubble : public engine::PropsComponent<SpeechBubbleProps> {
  public:
   explicit SpeechBubble(const Props& props, QWidget* parent = nullptr);
   ~SpeechBubble() override;
+
+  // The words' font (SpeechBubbleStyle::font).
+  const QFont& textFont() const { return _font; }
 
   // How far the widget reaches beyond the bubble's box on every side: room for the tail, which
   // points out of the box.
@@ -143,6 +150,7 @@ class SpeechBubble : public engine::PropsComponent<SpeechBubbleProps> {
   void _followAim(SpeechBubbleAim* aim);
   void _updateMask();
 
+  QFont _font;
   engine::Lifetime::Token _controllerLifetime;
   // Code-unit offsets of the cluster boundaries of the text, 0 first and its length last.
   std::vector<int> _boundaries{0};

@@ -45,7 +45,8 @@ void SpeechBubbleSlot::_layout(SpeechBubble& bubble) {
   const QSize box = bubble.layout(widthLimit, heightLimit);
   int tallest = box.height();
   for (const BubbleSizer& sizer : _run) {
-    tallest = std::max(tallest, sizer.layoutSize(widthLimit, heightLimit).height());
+    tallest =
+        std::max(tallest, sizer.layoutSize(bubble.textFont(), widthLimit, heightLimit).height());
   }
 
   // Whole pixels: the top rounds up the gap above the head, the left to the nearest pixel. A

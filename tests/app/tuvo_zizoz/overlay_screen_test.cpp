@@ -39,15 +39,10 @@ using fixtures::MovingWindowService;
 // tests is one the test makes.
 class OverlayScreenTest : public fixtures::ShellFixture {
  protected:
-  OverlayScreenTest() {
-    window = std::make_shared<MovingWindowService>();
-    PluginRegistry::instance().registerService<WindowService>(kWindowServiceName, window);
-    AppExit::instance().reset();
-  }
+  OverlayScreenTest() { window = std::make_shared<MovingWindowService>(); }
   ~OverlayScreenTest() override {
     app.reset();
     rt.loop().flushMicrotasks();
-    AppExit::instance().reset();
   }
 
   // The root view with the screen, before its first frame.
@@ -59,7 +54,7 @@ class OverlayScreenTest : public fixtures::ShellFixture {
     app = std::make_unique<TuvoZizozApp>(
         TuvoZizozApp::Props{TuvoZizozState(type, CharacterVariant::defaultt, std::string("Ana"),
                                            position.x, position.y)},
-        nullptr);
+        services(), nullptr);
     app->resize(300, 300);
   }
 
@@ -673,13 +668,15 @@ TEST_F(OverlayScreenTest, ADragKeepsTheOffsetAtWhichTheCharacterWasGrabbed) {
 }
 
 TEST_F(OverlayScreenTest, ASlideThatFindsTheSameOverhangDoesNotRebuildTheScreen) {
-  // On its own, without a root view that rebuilds it with every saved state.
+  // On its own, without a root view that rebuilds it with every saved state: only the services
+  // are handed to it from above.
   rt.clock().setLocalNow(at(10));
   window->position = {-120, 300};
+  AppServicesScope home(services());
   OverlayScreen screen({TuvoZizozState(TuvoCharacterType::empty, CharacterVariant::defaultt,
                                        std::nullopt, -120.0, 300.0),
                         [](const TuvoZizozState&) {}},
-                       nullptr);
+                       &home);
   rt.pump(500ms);
   ASSERT_EQ(screen.placement().overhang(), (TuvoZizozOverhang{80, 0}));
   screen.dialogue().end();
@@ -813,17 +810,17 @@ TEST_F(OverlayScreenTest, QuitStoresThePositionThenTakesTheIconAwayThenEndsWithE
   EXPECT_EQ(storedDouble(TuvoZizozBootstrap::kWindowYKey), 123);
   EXPECT_EQ(tray->calls, (std::vector<std::string>{"destroy"}));
   EXPECT_TRUE(tray->destroyed);
-  EXPECT_EQ(AppExit::instance().requestedExitCode(), 0);
+  EXPECT_EQ(own.exit.requestedExitCode(), 0);
 }
 
 TEST_F(OverlayScreenTest, TheDesktopsRequestToEndQuitsTheSameWay) {
   start(at(10));
   window->position = {50, 60};
-  AppExit::instance().notifyQuitRequested();
+  own.exit.notifyQuitRequested();
   rt.pump(50ms);
   EXPECT_EQ(storedDouble(TuvoZizozBootstrap::kWindowXKey), 50);
   EXPECT_TRUE(tray->destroyed);
-  EXPECT_EQ(AppExit::instance().requestedExitCode(), 0);
+  EXPECT_EQ(own.exit.requestedExitCode(), 0);
 }
 
 // Closing the window hides it, and only the tray icon's menu shows it again: without a shown
@@ -845,7 +842,7 @@ TEST_F(OverlayScreenTest, ClosingTheWindowHidesItWhileTheTrayIconIsShownAndElseQ
     SCOPED_TRACE(c.desktop);
     app.reset();
     rt.loop().flushMicrotasks();
-    AppExit::instance().reset();
+    own.exit.reset();
     tray->destroyed = false;
     tray->clearFailures();
     tray->trayAvailable = c.trayAvailable;
@@ -858,13 +855,13 @@ TEST_F(OverlayScreenTest, ClosingTheWindowHidesItWhileTheTrayIconIsShownAndElseQ
     rt.pump(50ms);
 
     if (c.quits) {
-      EXPECT_EQ(AppExit::instance().requestedExitCode(), 0);
+      EXPECT_EQ(own.exit.requestedExitCode(), 0);
       EXPECT_TRUE(tray->destroyed);
       EXPECT_EQ(storedDouble(TuvoZizozBootstrap::kWindowXKey), 234);
       EXPECT_EQ(storedDouble(TuvoZizozBootstrap::kWindowYKey), 567);
       EXPECT_TRUE(log.contains(quitLine));
     } else {
-      EXPECT_EQ(AppExit::instance().requestedExitCode(), std::nullopt);
+      EXPECT_EQ(own.exit.requestedExitCode(), std::nullopt);
       EXPECT_FALSE(window->visible);
       EXPECT_EQ(tray->menu.front().label, "Show Desktop Tuvo");
       EXPECT_FALSE(tray->destroyed);
@@ -895,7 +892,7 @@ TEST_F(OverlayScreenTest, AQuitWhoseStepFailsLogsWhyAndStillEndsWithExitCodeZero
   for (const auto& c : cases) {
     SCOPED_TRACE(c.step);
     app.reset();
-    AppExit::instance().reset();
+    own.exit.reset();
     tray->destroyed = false;
     start(at(10));
     c.breakIt();
@@ -903,7 +900,7 @@ TEST_F(OverlayScreenTest, AQuitWhoseStepFailsLogsWhyAndStillEndsWithExitCodeZero
     choose("quit");
     pumpUntil([&] { return exitRequested(); });
     EXPECT_EQ(tray->destroyed, c.iconRemoved);
-    EXPECT_EQ(AppExit::instance().requestedExitCode(), 0);
+    EXPECT_EQ(own.exit.requestedExitCode(), 0);
     // One line, with the stack where it was caught after it.
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_EQ(log.lines()[0].substr(0, log.lines()[0].find('\n')), c.logLine);
@@ -929,20 +926,25 @@ TEST_F(OverlayScreenTest, AHideThatTheScreensEndCutsShortEndsWhereItWaitsAndRepo
   EXPECT_TRUE(log.lines().empty()) << log.lines().front();
 }
 
-TEST_F(OverlayScreenTest, TheScreensEndSavesThePositionUnlessTheHostHasTakenItsServicesAway) {
+TEST_F(OverlayScreenTest, TheScreensEndSavesThePositionUnlessTheEngineIsGoing) {
   start(at(10));
   window->position = {7, 8};
   app.reset();
   rt.pump(10ms);
   EXPECT_EQ(storedDouble(TuvoZizozBootstrap::kWindowXKey), 7);
 
-  // At shutdown the host clears its services before it takes the window and App down.
+  // At shutdown the engine reports the lifecycle detached before it takes App down, and lets
+  // go of the services after: there is nothing left to save to.
   start(at(10));
+  rt.pump(300ms);  // the first keep-on-screen check has saved
+  window->position = {9, 10};
+  store->calls.clear();
   DebugLogCapture log;
-  PluginRegistry::instance().clear();
+  own.lifecycle.setState(AppLifecycleState::detached);
   app.reset();
   rt.pump(10ms);
   EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+  EXPECT_TRUE(store->calls.empty()) << store->calls.front();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "app/tuvo_zizoz/tuvo_zizoz_overlay_channel.h"
 #include "app/widgets/dialogue/dialogue_line.h"
+#include "engine/platform/engine_context.h"
 #include "engine/platform/method_channel.h"
 #include "engine/platform/plugin_registry.h"
 #include "engine/testing/fake_display_service.h"
@@ -18,6 +19,7 @@
 #include "engine/testing/fake_runtime.h"
 #include "engine/testing/fake_tray_service.h"
 #include "engine/testing/fake_window_service.h"
+#include "tests/app/test_services.h"
 
 namespace tuvo::fixtures {
 
@@ -70,18 +72,38 @@ class FakeOverlayHost {
   engine::MethodChannel _channel;
 };
 
-// The shell's platform on virtual time: fake window, display, tray and preference services in
-// the plug-in registry, and a fake host on the overlay channel.
+// The shell's platform on virtual time: fake window, display, tray and preference services, the
+// test's own lifecycle, exit and sprite sheets (`services()` hands them out together), and a
+// fake host on the overlay channel.
 class ShellFixture : public ::testing::Test {
  protected:
-  ShellFixture() {
-    auto& registry = engine::PluginRegistry::instance();
+  // The services of this test, with the fakes it holds now (a test may replace one first).
+  AppServices services() {
+    AppServices services = own.services();
+    services.window = window;
+    services.displays = displays;
+    services.tray = tray;
+    services.preferences = store;
+    return services;
+  }
+
+  // What the engine hands App's entry point: the fakes it holds now registered in `registry`,
+  // the runtime's messenger, this test's lifecycle, exit and assets, and `view` to show App in.
+  engine::EngineContext engineContext(QWidget* view) {
     registry.registerService<engine::WindowService>(engine::kWindowServiceName, window);
     registry.registerService<engine::DisplayService>(engine::kDisplayServiceName, displays);
     registry.registerService<engine::TrayService>(engine::kTrayServiceName, tray);
     registry.registerService<engine::PreferenceStore>(engine::kPreferenceStoreName, store);
+    engine::EngineContext context;
+    context.messenger = &rt.messenger();
+    context.view = view;
+    context.window = view;
+    context.plugins = &registry;
+    context.lifecycle = &own.lifecycle;
+    context.exit = &own.exit;
+    context.assets = &own.assets;
+    return context;
   }
-  ~ShellFixture() override { engine::PluginRegistry::instance().clear(); }
 
   // Runs `future` on virtual time until it settles (at most `limit`).
   template <typename T>
@@ -119,6 +141,8 @@ class ShellFixture : public ::testing::Test {
   std::shared_ptr<engine::test::FakePreferenceStore> store =
       std::make_shared<engine::test::FakePreferenceStore>();
   FakeOverlayHost host{rt.messenger()};
+  test::TestServices own{rt.messenger()};
+  engine::PluginRegistry registry;
 };
 
 }  // namespace tuvo::fixtures

@@ -40,8 +40,6 @@ class TuvoZizozAppTest : public fixtures::ShellFixture {
  protected:
   TuvoZizozAppTest() {
     window = std::make_shared<MovingWindowService>();
-    PluginRegistry::instance().registerService<WindowService>(kWindowServiceName, window);
-    AppExit::instance().reset();
     // Transparent and on screen, like the engine's view in the host's window.
     view->setAttribute(Qt::WA_TranslucentBackground);
     view->resize(300, 300);
@@ -50,12 +48,12 @@ class TuvoZizozAppTest : public fixtures::ShellFixture {
   ~TuvoZizozAppTest() override {
     view.reset();
     rt.loop().flushMicrotasks();
-    AppExit::instance().reset();
   }
 
   TuvoZizozApp* startAt(LocalDateTime now) {
     rt.clock().setLocalNow(now);
-    TuvoZizozApp* app = run(tuvoZizozMain(view.get()));
+    context = engineContext(view.get());
+    TuvoZizozApp* app = run(tuvoZizozMain(context));
     rt.pump(50ms);
     return app;
   }
@@ -92,6 +90,7 @@ class TuvoZizozAppTest : public fixtures::ShellFixture {
   }
 
   std::unique_ptr<QWidget> view = std::make_unique<QWidget>();
+  EngineContext context;
 };
 
 TEST_F(TuvoZizozAppTest, StartsFromTheStoredStateInATransparentShellThatFillsTheView) {
@@ -140,7 +139,8 @@ TEST_F(TuvoZizozAppTest, StartsFromTheStoredStateInATransparentShellThatFillsThe
 TEST_F(TuvoZizozAppTest, AStartUpThatCannotSetTheWindowUpStartsNoRootView) {
   window->failOn("setAsFrameless");
   rt.clock().setLocalNow(at(15, 10));
-  const auto started = settle(tuvoZizozMain(view.get()));
+  context = engineContext(view.get());
+  const auto started = settle(tuvoZizozMain(context));
   EXPECT_TRUE(started.isFailed());
   started.ignore();
   EXPECT_TRUE(view->findChildren<TuvoZizozApp*>().empty());

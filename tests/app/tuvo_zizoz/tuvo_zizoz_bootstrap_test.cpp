@@ -1,5 +1,7 @@
 #include "app/tuvo_zizoz/tuvo_zizoz_bootstrap.h"
 
+#include "app/tuvo_zizoz/main.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <cerrno>
@@ -20,11 +22,14 @@ using Value = engine::test::FakePreferenceStore::Value;
 
 class TuvoZizozBootstrapTest : public fixtures::ShellFixture {
  protected:
-  TuvoZizozState load() { return run(TuvoZizozBootstrap::init()); }
+  TuvoZizozState load() { return run(TuvoZizozBootstrap::init(preferences)); }
   void save(const TuvoZizozState& state) {
     store->calls.clear();
-    run(TuvoZizozBootstrap::persist(state));
+    run(TuvoZizozBootstrap::persist(preferences, state));
   }
+
+  // The store the state is read from and saved to: the fake unless a test says otherwise.
+  std::shared_ptr<engine::PreferenceStore> preferences = store;
 };
 
 TEST_F(TuvoZizozBootstrapTest, AnEmptyStoreGivesMirulInTheDefaultCostumeWithNothingElse) {
@@ -153,9 +158,10 @@ TEST_F(TuvoZizozBootstrapTest, ABlankOrMissingNameAndAHalfPositionAreRemoved) {
 
 TEST_F(TuvoZizozBootstrapTest, EveryWriteOfASaveIsHandedToTheStoreBeforeAnyIsAnswered) {
   store->holdReplies(true);
-  auto save = TuvoZizozBootstrap::persist(
-      TuvoZizozState(TuvoCharacterType::dravit, CharacterVariant::defaultt, "Ada", 1.0, 2.0));
   store->calls.clear();
+  auto save = TuvoZizozBootstrap::persist(
+      preferences,
+      TuvoZizozState(TuvoCharacterType::dravit, CharacterVariant::defaultt, "Ada", 1.0, 2.0));
   rt.loop().flushMicrotasks();
   EXPECT_EQ(
       store->calls,
@@ -171,6 +177,7 @@ TEST_F(TuvoZizozBootstrapTest, EveryWriteOfASaveIsHandedToTheStoreBeforeAnyIsAns
 TEST_F(TuvoZizozBootstrapTest, ASaveWithAFailingWriteFailsWithThatWritesError) {
   store->failOn("setString(companion_player_name");
   auto save = settle(TuvoZizozBootstrap::persist(
+      preferences,
       TuvoZizozState(TuvoCharacterType::dravit, CharacterVariant::defaultt, "Ada", 1.0, 2.0)));
   save.ignore();
   ASSERT_TRUE(save.isFailed());
@@ -195,12 +202,15 @@ TEST_F(TuvoZizozBootstrapTest, ACharacterChangeKeepsNameAndPositionAndStoresTheD
 }
 
 TEST_F(TuvoZizozBootstrapTest, WithoutARegisteredStoreStartUpFails) {
-  engine::PluginRegistry::instance().unregister(engine::kPreferenceStoreName);
-  auto state = settle(TuvoZizozBootstrap::init());
+  QWidget view;
+  const EngineContext context = engineContext(&view);
+  registry.unregister(engine::kPreferenceStoreName);
+  auto state = settle(tuvoZizozMain(context));
   state.ignore();
   ASSERT_TRUE(state.isFailed());
   EXPECT_EQ(describeException(state.errorOrNull()),
             "Bad state: Platform service \"preferences\" is not registered");
+  EXPECT_TRUE(store->calls.empty()) << "nothing was read";
 }
 
 // Saves through the real preference store, to a file in a scratch folder.
@@ -208,8 +218,7 @@ class TuvoZizozBootstrapFileTest : public TuvoZizozBootstrapTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(_dir.isValid());
-    engine::PluginRegistry::instance().registerService<engine::PreferenceStore>(
-        engine::kPreferenceStoreName, std::make_shared<engine::QtPreferenceStore>(path(), files));
+    preferences = std::make_shared<engine::QtPreferenceStore>(path(), files);
   }
   QString path() const { return _dir.filePath("DesktopTuvo/preferences.conf"); }
   QByteArray onDisk() const {
@@ -226,14 +235,16 @@ class TuvoZizozBootstrapFileTest : public TuvoZizozBootstrapTest {
 
 TEST_F(TuvoZizozBootstrapFileTest, ASaveIsOneReplacementOfTheFileSoACrashNeverMixesTwoStates) {
   run(TuvoZizozBootstrap::persist(
+      preferences,
       TuvoZizozState(TuvoCharacterType::mirul, CharacterVariant::defaultt, "Ada", 10.0, 20.0)));
   const QByteArray before = onDisk();
   files->calls.clear();
   // What a crash before each file-system call of the next save would leave.
   std::vector<QByteArray> atEachCall;
   files->beforeEach = [&](const std::string&) { atEachCall.push_back(onDisk()); };
-  run(TuvoZizozBootstrap::persist(TuvoZizozState(
-      TuvoCharacterType::dravit, CharacterVariant::dravitRovan, std::nullopt, 30.0, 40.0)));
+  run(TuvoZizozBootstrap::persist(
+      preferences, TuvoZizozState(TuvoCharacterType::dravit, CharacterVariant::dravitRovan,
+                                  std::nullopt, 30.0, 40.0)));
   files->beforeEach = nullptr;
   const QByteArray after = onDisk();
   EXPECT_EQ(files->count("rename"), 1u);
@@ -255,6 +266,7 @@ TEST_F(TuvoZizozBootstrapFileTest, ASaveThatCannotBeWrittenIsOneLogLineThatSaysW
   engine::DebugLogCapture log;
   // Saves after a walk or a move are not awaited: their failure goes to the log.
   static_cast<void>(TuvoZizozBootstrap::persist(
+      preferences,
       TuvoZizozState(TuvoCharacterType::fennu, CharacterVariant::defaultt, "Ada", 1.0, 2.0)));
   rt.elapse(std::chrono::milliseconds(10));
   EXPECT_EQ(log.lines(), Strings{"Unhandled error: Bad state: Could not save preference "

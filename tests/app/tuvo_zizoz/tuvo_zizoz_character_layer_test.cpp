@@ -7,6 +7,7 @@
 #include "app/tuvo_zizoz/tuvo_zizoz_character_layer.h"
 #include "app/tuvo_zizoz/tuvo_zizoz_dialogue_helper.h"
 #include "engine/testing/fake_runtime.h"
+#include "tests/app/test_services.h"
 
 using namespace engine;
 using namespace tuvo;
@@ -77,7 +78,7 @@ class TuvoZizozCharacterLayerTest : public ::testing::Test {
  protected:
   TuvoZizozCharacterLayerTest() {
     rt.clock().setLocalNow(at(12));
-    layer = std::make_unique<TuvoZizozCharacterLayer>(props(), nullptr);
+    layer = std::make_unique<TuvoZizozCharacterLayer>(props(), &home);
     rt.pumpFrame();
   }
 
@@ -95,7 +96,10 @@ class TuvoZizozCharacterLayerTest : public ::testing::Test {
     for (const char* name : names) layer->onFlowState(name);
   }
 
-  test::FakeRuntime rt;
+  engine::test::FakeRuntime rt;
+  tuvo::test::TestServices own{rt.messenger()};
+  // Where the layers are put: it hands them the services.
+  AppServicesScope home{own.services()};
   std::unique_ptr<TuvoZizozCharacterLayer> layer;
   int plainPoseEnds = 0;
 };
@@ -109,7 +113,7 @@ TEST_F(TuvoZizozCharacterLayerTest, StartsWithTheFlowForTheTimeOfDay) {
                {23, TuvoFlowType::asleep}};
   for (const auto& c : cases) {
     rt.clock().setLocalNow(at(c.hour));
-    TuvoZizozCharacterLayer fresh(props(), nullptr);
+    TuvoZizozCharacterLayer fresh(props(), &home);
     EXPECT_EQ(fresh.flowType(), c.expected) << c.hour;
     EXPECT_EQ(fresh.flowRevision(), 0);
   }

@@ -13,7 +13,7 @@ namespace {
 
 class TuvoZizozOverlayChannelTest : public fixtures::ShellFixture {
  protected:
-  TuvoZizozOverlayChannel& channel = TuvoZizozOverlayChannel::instance();
+  TuvoZizozOverlayChannel channel{rt.messenger()};
   DebugLogCapture log;
 
   void answerWith(const std::string& method, fixtures::FakeOverlayHost::Answer answer) {

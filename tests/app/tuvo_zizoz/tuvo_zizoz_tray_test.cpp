@@ -19,7 +19,7 @@ class TuvoZizozTrayControllerTest : public fixtures::ShellFixture {
  protected:
   TuvoZizozTrayControllerTest()
       : controller(
-            action("show"), action("hide"),
+            tray, action("show"), action("hide"),
             [this](TuvoCharacterType type) {
               actions.push_back("select " + std::string(name(type)));
               return Future<void>::completed();

@@ -40,10 +40,10 @@ class TuvoZizozWalkControllerTest : public fixtures::ShellFixture {
 
   void make(std::vector<double> draws) {
     random = std::make_shared<tuvo::test::ScriptedRandom>(std::move(draws));
-    TuvoZizozWalkWindow functions;
+    TuvoZizozWalkWindow functions = TuvoZizozWalkWindow::of(services());
     functions.moveWindowBy = [this](Point delta) {
       moves.push_back(delta.x);
-      return moveTuvoZizozWindowBy(delta);
+      return moveTuvoZizozWindowBy(services(), delta);
     };
     walker = std::make_unique<TuvoZizozWalkController>(
         [this](bool facingLeft, bool running) {

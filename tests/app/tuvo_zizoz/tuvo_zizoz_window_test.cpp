@@ -56,7 +56,7 @@ Strings plus(Strings a, const Strings& b) {
 }
 
 TEST_F(TuvoZizozWindowTest, SetUpWithoutAStoredPositionCentresAndShowsInactiveWithoutRescue) {
-  run(initTuvoZizozWindow(std::nullopt, std::nullopt));
+  run(initTuvoZizozWindow(services(), std::nullopt, std::nullopt));
   EXPECT_EQ(window->calls, plus(kSetUpBeforePlacement, {"center"}));
   EXPECT_TRUE(displays->calls.empty());
   EXPECT_EQ(host.methods(), Strings{"showInactive"});
@@ -64,19 +64,19 @@ TEST_F(TuvoZizozWindowTest, SetUpWithoutAStoredPositionCentresAndShowsInactiveWi
 }
 
 TEST_F(TuvoZizozWindowTest, SetUpWithOnlyOneCoordinateCentres) {
-  run(initTuvoZizozWindow(120.0, std::nullopt));
+  run(initTuvoZizozWindow(services(), 120.0, std::nullopt));
   EXPECT_EQ(window->calls.back(), "center");
 }
 
 TEST_F(TuvoZizozWindowTest, SetUpWithAStoredPositionPlacesThenChecksItIsOnAScreen) {
-  run(initTuvoZizozWindow(100.0, 200.5));
+  run(initTuvoZizozWindow(services(), 100.0, 200.5));
   EXPECT_EQ(window->calls, plus(kSetUpBeforePlacement, {"setPosition(100, 200.5)", "getBounds"}));
   EXPECT_EQ(displays->calls, (Strings{"getAllDisplays", "getPrimaryDisplay"}));
   EXPECT_EQ(host.methods(), Strings{"showInactive"});
 }
 
 TEST_F(TuvoZizozWindowTest, AStoredPositionOnNoDisplayIsReplacedByThePrimaryCentre) {
-  run(initTuvoZizozWindow(5000.0, 40.0));
+  run(initTuvoZizozWindow(services(), 5000.0, 40.0));
   // Primary visible area (0, 25) 1440 × 875: centre (720, 462.5).
   EXPECT_EQ(window->callsStartingWith("setPosition"),
             (Strings{"setPosition(5000, 40)", "setPosition(570, 312.5)"}));
@@ -85,7 +85,7 @@ TEST_F(TuvoZizozWindowTest, AStoredPositionOnNoDisplayIsReplacedByThePrimaryCent
 
 TEST_F(TuvoZizozWindowTest, SetUpLeavesFullScreenMaximisedAndMinimisedEachAfterItsQuery) {
   window->fullScreen = window->maximized = window->minimized = true;
-  run(initTuvoZizozWindow(std::nullopt, std::nullopt));
+  run(initTuvoZizozWindow(services(), std::nullopt, std::nullopt));
   const Strings head(window->calls.begin() + 2, window->calls.begin() + 9);
   EXPECT_EQ(head, (Strings{"isFullScreen", "setFullScreen(false)", "isMaximized", "unmaximize",
                            "isMinimized", "restore", "setSize(300x300)"}));
@@ -93,7 +93,7 @@ TEST_F(TuvoZizozWindowTest, SetUpLeavesFullScreenMaximisedAndMinimisedEachAfterI
 
 TEST_F(TuvoZizozWindowTest, AFailingRequestEndsTheSetUpWithItsError) {
   window->failOn("setAlwaysOnTop");
-  auto done = settle(initTuvoZizozWindow(std::nullopt, std::nullopt));
+  auto done = settle(initTuvoZizozWindow(services(), std::nullopt, std::nullopt));
   done.ignore();
   ASSERT_TRUE(done.isFailed());
   EXPECT_EQ(describeException(done.errorOrNull()), "Bad state: setAlwaysOnTop(true) failed");
@@ -106,7 +106,7 @@ TEST_F(TuvoZizozWindowTest, AFailedShowIsLoggedOnceAndTheSetUpStillCompletes) {
     reply.error("no_window", std::string("gone"));
   };
   DebugLogCapture log;
-  auto done = settle(initTuvoZizozWindow(std::nullopt, std::nullopt));
+  auto done = settle(initTuvoZizozWindow(services(), std::nullopt, std::nullopt));
   EXPECT_FALSE(done.isFailed());
   ASSERT_EQ(log.lines().size(), 1u);
   EXPECT_THAT(log.lines()[0],
@@ -117,7 +117,7 @@ TEST_F(TuvoZizozWindowTest, AFailedShowIsLoggedOnceAndTheSetUpStillCompletes) {
 TEST_F(TuvoZizozWindowTest, TheSlideMovesTheCharacterBackInTenEasedStepsSixteenMsApart) {
   setDisplays({Rect{0, 0, 1440, 900}});
   window->position = {-120, 300};
-  auto slide = slideTuvoZizozOnScreen(kCharacterRect);
+  auto slide = slideTuvoZizozOnScreen(services(), kCharacterRect);
   rt.elapse(0ms);
   std::vector<std::size_t> movesSoFar;
   for (int i = 0; i < 10; ++i) {
@@ -156,7 +156,8 @@ TEST_F(TuvoZizozWindowTest, NoSlideWhenTheCharacterIsInsideOrOnNoScreen) {
   for (const auto& c : cases) {
     window->calls.clear();
     window->position = c.at;
-    EXPECT_EQ(run(slideTuvoZizozOnScreen(kCharacterRect)), c.overhang) << toString(c.at);
+    EXPECT_EQ(run(slideTuvoZizozOnScreen(services(), kCharacterRect)), c.overhang)
+        << toString(c.at);
     EXPECT_TRUE(window->callsStartingWith("setPosition").empty()) << toString(c.at);
   }
 }
@@ -191,13 +192,13 @@ TEST(TuvoZizozPlacementTest, RescueCountsTheRightAndBottomEdgesAsOutside) {
 TEST_F(TuvoZizozWindowTest, KeepOnScreenDoesNothingWithoutDisplays) {
   displays->displays.clear();
   window->position = {9000, 9000};
-  run(keepTuvoZizozWindowOnScreen());
+  run(keepTuvoZizozWindowOnScreen(services()));
   EXPECT_EQ(displays->calls, Strings{"getAllDisplays"});
   EXPECT_TRUE(window->calls.empty());
 }
 
 TEST_F(TuvoZizozWindowTest, VisibleFrameIsTheDisplayUnderTheCentreElseThePrimary) {
-  auto frame = [&] { return run(tuvoZizozVisibleScreenFrame()); };
+  auto frame = [&] { return run(tuvoZizozVisibleScreenFrame(services())); };
   setDisplays({Rect{0, 0, 1000, 800}, Rect{1000, 100, 2000, 800}});
   window->position = {1000, 200};  // centre (1150, 350)
   EXPECT_EQ(frame(), (Rect{1000, 100, 2000, 800}));
@@ -214,22 +215,22 @@ TEST_F(TuvoZizozWindowTest, ADisplayWithoutVisibleAreaCountsFromTheOriginAtFullS
       engine::test::FakeDisplayService::makeDisplay("a", {800, 600}, std::nullopt, std::nullopt),
       engine::test::FakeDisplayService::makeDisplay("b", {800, 600}, Point{800, 0}, std::nullopt),
       engine::test::FakeDisplayService::makeDisplay("c", {800, 600}, std::nullopt, Size{800, 560})};
-  EXPECT_THAT(run(tuvoZizozScreens()),
+  EXPECT_THAT(run(tuvoZizozScreens(services())),
               ElementsAre(Rect{0, 0, 800, 600}, Rect{800, 0, 1600, 600}, Rect{0, 0, 800, 560}));
 }
 
 TEST_F(TuvoZizozWindowTest, MoveByReadsThePositionAfreshEachTime) {
   window->position = {10, 20};
-  run(moveTuvoZizozWindowBy({2.8, 0}));
+  run(moveTuvoZizozWindowBy(services(), {2.8, 0}));
   window->position = {100, 20};  // moved by someone else meanwhile
-  run(moveTuvoZizozWindowBy({-2.8, 1}));
+  run(moveTuvoZizozWindowBy(services(), {-2.8, 1}));
   EXPECT_EQ(window->calls,
             (Strings{"getBounds", "setPosition(12.8, 20)", "getBounds", "setPosition(97.2, 21)"}));
 }
 
 TEST_F(TuvoZizozWindowTest, HidingAsksTheWindowServiceAndShowingGoesThroughTheHost) {
-  run(setTuvoZizozWindowVisible(false));
-  run(setTuvoZizozWindowVisible(true));
+  run(setTuvoZizozWindowVisible(services(), false));
+  run(setTuvoZizozWindowVisible(services(), true));
   EXPECT_EQ(window->calls, Strings{"hide"});
   EXPECT_EQ(host.methods(), Strings{"showInactive"});
 }

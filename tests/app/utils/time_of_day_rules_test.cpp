@@ -18,11 +18,13 @@ LocalDateTime at(int hour, int minute = 0, int second = 0, int day = 15) {
 class TimeOfDayRuleTest : public ::testing::Test {
  protected:
   test::FakeRuntime rt;
+  AppLifecycle lifecycle;
   int evaluations = 0;
   TimeOfDayRule<CompanionRest> rule{[this](LocalDateTime t) {
-    ++evaluations;
-    return companionRestAt(t);
-  }};
+                                      ++evaluations;
+                                      return companionRestAt(t);
+                                    },
+                                    &lifecycle};
   std::vector<CompanionRest> heard;
 
   void SetUp() override { rt.clock().setLocalNow(at(12)); }
@@ -124,15 +126,30 @@ TEST_F(TimeOfDayRuleTest, AListenerThatRemovesItselfStopsTheWatchWithoutATimer) 
 
 TEST_F(TimeOfDayRuleTest, PausedSilencesTheTimerUntilResumedChecksAtOnce) {
   listen();
-  AppLifecycle::instance().setState(AppLifecycleState::paused);
+  lifecycle.setState(AppLifecycleState::paused);
   EXPECT_EQ(rt.loop().pendingTimerCount(), 0u);
   rt.elapse(9h);  // 21:00, past the change at 20:00
   EXPECT_TRUE(heard.empty());
-  AppLifecycle::instance().setState(AppLifecycleState::inactive);
+  lifecycle.setState(AppLifecycleState::inactive);
   EXPECT_TRUE(heard.empty());
-  AppLifecycle::instance().setState(AppLifecycleState::resumed);
+  lifecycle.setState(AppLifecycleState::resumed);
   EXPECT_EQ(heard, std::vector<CompanionRest>{CompanionRest::sleepy});
   EXPECT_EQ(rt.loop().pendingTimerCount(), 1u);
+}
+
+TEST_F(TimeOfDayRuleTest, TheRuleFollowsOnlyTheLifecycleItIsGiven) {
+  listen();
+  AppLifecycle another;
+  another.setState(AppLifecycleState::paused);
+  EXPECT_EQ(rt.loop().pendingTimerCount(), 1u) << "another application's pause";
+  lifecycle.setState(AppLifecycleState::paused);
+  EXPECT_EQ(rt.loop().pendingTimerCount(), 0u) << "its own application's pause";
+
+  TimeOfDayRule<CompanionRest> unfollowing(companionRestAt);
+  unfollowing.addListener([] {});
+  lifecycle.setState(AppLifecycleState::resumed);
+  lifecycle.setState(AppLifecycleState::paused);
+  EXPECT_EQ(rt.loop().pendingTimerCount(), 1u) << "a rule given no lifecycle follows none";
 }
 
 TEST_F(TimeOfDayRuleTest, TheCompanionRestRuleReadsTheEngineClock) {

@@ -11,17 +11,16 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The process-wide exit with a host that records the codes it was asked to quit with.
+// An exit with a host that records the codes it was asked to quit with.
 class AppExitTest : public ::testing::Test {
  protected:
   AppExitTest() {
-    exit.reset();
     exit.setQuitter([this](int code) { quits.push_back(code); });
   }
   ~AppExitTest() override { exit.reset(); }
 
   test::FakeRuntime rt;
-  AppExit& exit = AppExit::instance();
+  AppExit exit;
   std::vector<int> quits;
 };
 

@@ -123,3 +123,51 @@ TEST(FrameSchedulerStallTest, AFrameDelayedByABlockedLoopCarriesTheLatestPassedV
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> gAttachmentLog;
+
+// Two kinds of state a scheduler keeps for its frames; the second looks the first up as it goes.
+struct FirstKind {
+  explicit FirstKind(FrameScheduler& scheduler) : scheduler(scheduler) {
+    gAttachmentLog.push_back("first made");
+  }
+  ~FirstKind() { gAttachmentLog.push_back("first goes"); }
+  FrameScheduler& scheduler;
+  int uses = 0;
+};
+
+struct SecondKind {
+  explicit SecondKind(FrameScheduler& scheduler) : scheduler(scheduler) {
+    gAttachmentLog.push_back("second made");
+  }
+  ~SecondKind() {
+    ++scheduler.attachment<FirstKind>().uses;
+    gAttachmentLog.push_back("second goes");
+  }
+  FrameScheduler& scheduler;
+};
+
+TEST(FrameSchedulerAttachmentTest,
+     OneOfEachKindPerSchedulerMadeOnFirstUseAndGoneWithItNewestFirst) {
+  gAttachmentLog.clear();
+  test::FakeEventLoop loop;
+  auto a = std::make_unique<FrameScheduler>(loop);
+  FrameScheduler b(loop);
+  EXPECT_TRUE(gAttachmentLog.empty()) << "nothing is made before it is asked for";
+
+  FirstKind& first = a->attachment<FirstKind>();
+  EXPECT_EQ(&a->attachment<FirstKind>(), &first);
+  EXPECT_EQ(&first.scheduler, a.get());
+  EXPECT_NE(&b.attachment<FirstKind>(), &first) << "another scheduler has its own";
+  a->attachment<SecondKind>();
+  EXPECT_EQ(gAttachmentLog, (std::vector<std::string>{"first made", "first made", "second made"}));
+
+  gAttachmentLog.clear();
+  a.reset();
+  // The second went first and still found the first, not a new one.
+  EXPECT_EQ(gAttachmentLog, (std::vector<std::string>{"second goes", "first goes"}));
+}
+
+}  // namespace

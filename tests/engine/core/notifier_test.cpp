@@ -50,7 +50,7 @@ TEST(ValueNotifierTest, NotifiesOnlyWhenTheValueChanges) {
 }
 
 TEST(AppLifecycleTest, ObserversHearChangesOnly) {
-  auto& lc = AppLifecycle::instance();
+  AppLifecycle lc;
   std::vector<AppLifecycleState> seen;
   const auto id = lc.addObserver([&](AppLifecycleState s) { seen.push_back(s); });
   lc.setState(AppLifecycleState::resumed);

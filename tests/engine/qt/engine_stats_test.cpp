@@ -11,7 +11,6 @@
 #include <fstream>
 #include <regex>
 
-#include "engine/platform/plugin_registry.h"
 #include "engine/qt/view_controller.h"
 #include "engine/testing/fake_runtime.h"
 
@@ -145,10 +144,7 @@ TEST_F(EngineStatsTest, TheCountersLineCarriesTheSchedulersFramesAndTicks) {
 
 class EngineStatsEnvironmentTest : public ::testing::Test {
  protected:
-  ~EngineStatsEnvironmentTest() override {
-    qunsetenv("TUVO_STATS");
-    PluginRegistry::instance().clear();
-  }
+  ~EngineStatsEnvironmentTest() override { qunsetenv("TUVO_STATS"); }
   std::vector<std::string> fileLines() const {
     std::ifstream in(path);
     std::vector<std::string> out;

@@ -22,12 +22,10 @@ TEST(QtTrayServiceTest, WithoutATrayTheIconIsStillShownSoALaterTrayTakesItUp) {
   QImage image(18, 18, QImage::Format_ARGB32);
   image.fill(Qt::darkGreen);
   ASSERT_TRUE(image.save(assets.path() + "/assets/icon/tray.png"));
-  const std::string previousRoot = AssetBundle::root().directory();
-  AssetBundle::setRootDirectory(assets.path().toStdString());
   ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
 
   DebugLogCapture log;
-  QtTrayService tray;
+  QtTrayService tray(AssetBundle(assets.path().toStdString()));
   EXPECT_FALSE(tray.setIcon("assets/icon/tray.png").isFailed());
   EXPECT_FALSE(tray.setToolTip("Desktop Tuvo").isFailed());
 
@@ -44,7 +42,6 @@ TEST(QtTrayServiceTest, WithoutATrayTheIconIsStillShownSoALaterTrayTakesItUp) {
   const Future<bool> shown = tray.isIconShown();
   ASSERT_TRUE(shown.isCompleted() && !shown.isFailed());
   EXPECT_FALSE(shown.state()->slot().get());
-  AssetBundle::setRootDirectory(previousRoot);
 }
 
 TEST(QtTrayServiceTest, TheMenuOpensNextToTheIconAndStaysOnTheScreen) {

@@ -10,6 +10,7 @@
 #include "engine/widgets/component.h"
 #include "engine/widgets/gestures.h"
 #include "engine/widgets/keyed_child.h"
+#include "engine/widgets/page_route.h"
 #include "engine/widgets/ticker_mode_scope.h"
 
 using namespace engine;
@@ -145,6 +146,75 @@ TEST_F(WidgetsTest, AComponentDestroyedWhileDirtyIsNotBuilt) {
   parent.child.clear();
   rt.pump(20ms);
   EXPECT_TRUE(gBuilds.empty());
+}
+
+// The components waiting for a build belong to the frame scheduler that was current when they
+// asked: another runtime's frames never build them, and a scheduler that goes owes nothing.
+TEST_F(WidgetsTest, EachSchedulerBuildsOnlyItsOwnComponentsAndOneThatGoesDropsWhatItOwed) {
+  Parent ours;
+  rt.pump(20ms);
+  gBuilds.clear();
+  {
+    test::FakeRuntime other;
+    Parent theirs;
+    ours.markNeedsBuild();  // asks the other runtime's scheduler, current now
+    rt.pumpFrame(true);
+    EXPECT_TRUE(gBuilds.empty()) << "a frame of this runtime built the other's components";
+    other.pumpFrame();
+    EXPECT_EQ(gBuilds, (std::vector<std::string>{"parent", "parent", "leaf-a"}));
+
+    gBuilds.clear();
+    ours.markNeedsBuild();
+  }
+  // The other scheduler went with its build owed: nothing builds it, and the component can
+  // ask again.
+  rt.pump(20ms);
+  EXPECT_TRUE(gBuilds.empty());
+  EXPECT_FALSE(ours.needsBuild());
+  ours.markNeedsBuild();
+  rt.pump(20ms);
+  EXPECT_EQ(gBuilds, (std::vector<std::string>{"parent"}));
+}
+
+TEST(ComponentTest, WithoutAFrameSchedulerAComponentCannotAskForABuild) {
+  ASSERT_FALSE(FrameScheduler::hasCurrent());
+  EXPECT_THROW(Parent orphan, StateError);
+}
+
+struct Page : RouteAware {
+  int pushes = 0;
+  void didPush() override { ++pushes; }
+};
+
+TEST_F(WidgetsTest, AViewJoiningARouteHearsDidPushOnceAndLeavesItWhenItGoes) {
+  PageRoute a, b;
+  Page view;
+  a.subscribe(&view);
+  a.subscribe(&view);
+  EXPECT_EQ(view.pushes, 1);
+  EXPECT_TRUE(a.isSubscribed(&view));
+  b.subscribe(&view);
+  EXPECT_EQ(view.pushes, 2);
+  EXPECT_FALSE(a.isSubscribed(&view)) << "one route at a time";
+  EXPECT_EQ(view.subscribedRoute(), &b);
+  view.leaveRoute();
+  EXPECT_FALSE(b.isSubscribed(&view));
+  a.subscribe(&view);
+  EXPECT_EQ(view.pushes, 3);
+
+  // A view that goes leaves its route; a route that goes lets its views go.
+  const RouteAware* goneView = nullptr;
+  {
+    Page gone;
+    a.subscribe(&gone);
+    goneView = &gone;
+  }
+  EXPECT_FALSE(a.isSubscribed(goneView));
+  EXPECT_TRUE(a.isSubscribed(&view));
+  auto route = std::make_unique<PageRoute>();
+  route->subscribe(&view);
+  route.reset();
+  EXPECT_EQ(view.subscribedRoute(), nullptr);
 }
 
 TEST_F(WidgetsTest, TickersOfAComponentFollowTheNearestEnclosingSwitch) {

@@ -28,8 +28,8 @@ class SpriteAtlasTest : public ::testing::Test {
   ~SpriteAtlasTest() override {
     rt.loop().flushMicrotasks();
     // Every test gives back what it took: the registry and the image count end clean.
-    EXPECT_EQ(SpriteAtlasLoader::heldCount(), 0u);
-    EXPECT_EQ(SpriteAtlasLoader::loadingCount(), 0u);
+    EXPECT_EQ(atlases.heldCount(), 0u);
+    EXPECT_EQ(atlases.loadingCount(), 0u);
     EXPECT_EQ(SpriteAtlas::liveImageCount(), 0u);
   }
 
@@ -45,7 +45,7 @@ class SpriteAtlasTest : public ::testing::Test {
 
   engine::Future<SpriteAtlasHandle> load(const std::string& image = "sheet.png",
                                          const std::string& json = "sheet.json") {
-    return SpriteAtlasLoader::fromAssets(bundle, image, json);
+    return atlases.fromAssets(bundle, image, json);
   }
   // Takes the handle out of a settled request.
   SpriteAtlasHandle valueOf(const engine::Future<SpriteAtlasHandle>& f) {
@@ -67,6 +67,7 @@ class SpriteAtlasTest : public ::testing::Test {
   }
 
   engine::test::FakeRuntime rt;
+  SpriteAtlasLoader atlases;
   QTemporaryDir dir;
   engine::AssetBundle bundle;
 };
@@ -88,64 +89,64 @@ TEST_F(SpriteAtlasTest, ASheetLoadsIntoFrameRectanglesInArrayOrder) {
 TEST_F(SpriteAtlasTest, RequestsDuringOneLoadShareItAndTheLastReleaseFreesTheImage) {
   auto first = load();
   auto second = load("sheet.png", "one.json");  // joins: the first request's frame list wins
-  EXPECT_TRUE(SpriteAtlasLoader::isLoading("sheet.png"));
-  EXPECT_FALSE(SpriteAtlasLoader::take("sheet.png"));  // not held while loading
+  EXPECT_TRUE(atlases.isLoading("sheet.png"));
+  EXPECT_FALSE(atlases.take("sheet.png"));  // not held while loading
   SpriteAtlasHandle a = valueOf(first);
   SpriteAtlasHandle b = valueOf(second);
   ASSERT_TRUE(a);
   EXPECT_EQ(a.get(), b.get());
   EXPECT_EQ(a->frameRects().size(), 2u);
   EXPECT_EQ(SpriteAtlas::liveImageCount(), 1u);
-  EXPECT_EQ(SpriteAtlasLoader::refCount("sheet.png"), 2);
-  EXPECT_FALSE(SpriteAtlasLoader::isLoading("sheet.png"));
+  EXPECT_EQ(atlases.refCount("sheet.png"), 2);
+  EXPECT_FALSE(atlases.isLoading("sheet.png"));
 
   // A later request is served synchronously from the held sheet.
   auto third = load("sheet.png", "one.json");
   EXPECT_TRUE(third.isCompleted());
   SpriteAtlasHandle c = valueOf(third);
   EXPECT_EQ(c.get(), a.get());
-  EXPECT_EQ(SpriteAtlasLoader::refCount("sheet.png"), 3);
+  EXPECT_EQ(atlases.refCount("sheet.png"), 3);
 
   const SpriteAtlasRef atlas = a.atlas();
   a.reset();
   b.reset();
   b.reset();  // an empty handle gives nothing back
   EXPECT_FALSE(atlas->disposed());
-  EXPECT_EQ(SpriteAtlasLoader::refCount("sheet.png"), 1);
+  EXPECT_EQ(atlases.refCount("sheet.png"), 1);
   c.reset();
   EXPECT_TRUE(atlas->disposed());
   EXPECT_TRUE(atlas->image().isNull());
-  EXPECT_EQ(SpriteAtlasLoader::refCount("sheet.png"), 0);
+  EXPECT_EQ(atlases.refCount("sheet.png"), 0);
 }
 
 TEST_F(SpriteAtlasTest, TakeCountsAReferenceOnlyForAHeldSheet) {
-  EXPECT_FALSE(SpriteAtlasLoader::take("sheet.png"));
-  EXPECT_EQ(SpriteAtlasLoader::refCount("sheet.png"), 0);
+  EXPECT_FALSE(atlases.take("sheet.png"));
+  EXPECT_EQ(atlases.refCount("sheet.png"), 0);
   SpriteAtlasHandle atlas = valueOf(load());
-  SpriteAtlasHandle taken = SpriteAtlasLoader::take("sheet.png");
+  SpriteAtlasHandle taken = atlases.take("sheet.png");
   EXPECT_EQ(taken.get(), atlas.get());
-  EXPECT_EQ(SpriteAtlasLoader::refCount("sheet.png"), 2);
+  EXPECT_EQ(atlases.refCount("sheet.png"), 2);
   taken.reset();
   EXPECT_FALSE(atlas->disposed());
 }
 
 TEST_F(SpriteAtlasTest, AFailedLoadFailsEveryWaiterWithTheSameErrorAndTheNextRequestRetries) {
   write("late.json", "{}");
-  auto a = SpriteAtlasLoader::fromAssets(bundle, "sheet.png", "late.json");
-  auto b = SpriteAtlasLoader::fromAssets(bundle, "sheet.png", "sheet.json");
-  auto c = SpriteAtlasLoader::fromAssets(bundle, "sheet.png", "sheet.json");
+  auto a = atlases.fromAssets(bundle, "sheet.png", "late.json");
+  auto b = atlases.fromAssets(bundle, "sheet.png", "sheet.json");
+  auto c = atlases.fromAssets(bundle, "sheet.png", "sheet.json");
   b.ignore();
   c.ignore();
   EXPECT_EQ(failureOf(a), "FormatException: \"sprites\" array missing or empty");
   EXPECT_EQ(a.errorOrNull(), b.errorOrNull());
   EXPECT_EQ(a.errorOrNull(), c.errorOrNull());
-  EXPECT_EQ(SpriteAtlasLoader::heldCount(), 0u);
-  EXPECT_EQ(SpriteAtlasLoader::loadingCount(), 0u);
+  EXPECT_EQ(atlases.heldCount(), 0u);
+  EXPECT_EQ(atlases.loadingCount(), 0u);
   EXPECT_EQ(SpriteAtlas::liveImageCount(), 0u);
 
   const SpriteAtlasHandle retried = valueOf(load());
   ASSERT_TRUE(retried);
-  EXPECT_EQ(SpriteAtlasLoader::refCount("sheet.png"), 1);
+  EXPECT_EQ(atlases.refCount("sheet.png"), 1);
 }
 
 TEST_F(SpriteAtlasTest, BadSheetsFailWithTheirErrorAndLeaveNothingBehind) {
@@ -185,10 +186,10 @@ TEST_F(SpriteAtlasTest, BadSheetsFailWithTheirErrorAndLeaveNothingBehind) {
     SCOPED_TRACE(c.json ? c.json : "(missing)");
     QFile::remove(dir.filePath("case.json"));
     if (c.json) write("case.json", c.json);
-    auto f = SpriteAtlasLoader::fromAssets(bundle, c.image, "case.json");
+    auto f = atlases.fromAssets(bundle, c.image, "case.json");
     EXPECT_EQ(failureOf(f), c.error);
-    EXPECT_EQ(SpriteAtlasLoader::heldCount(), 0u);
-    EXPECT_EQ(SpriteAtlasLoader::loadingCount(), 0u);
+    EXPECT_EQ(atlases.heldCount(), 0u);
+    EXPECT_EQ(atlases.loadingCount(), 0u);
     EXPECT_EQ(SpriteAtlas::liveImageCount(), 0u);
   }
 }
@@ -216,23 +217,23 @@ TEST_F(SpriteAtlasTest, FrameIndicesOutsideTheListAreRangeErrors) {
 TEST_F(SpriteAtlasTest, EachHandleGivesItsOwnSheetBackExactlyOnce) {
   SpriteAtlasHandle held = valueOf(load());
   SpriteAtlasHandle other = valueOf(load("other.png"));
-  SpriteAtlasHandle second = SpriteAtlasLoader::take("other.png");
-  EXPECT_EQ(SpriteAtlasLoader::refCount("other.png"), 2);
+  SpriteAtlasHandle second = atlases.take("other.png");
+  EXPECT_EQ(atlases.refCount("other.png"), 2);
 
   // Moving hands the one reference over; the moved-from handle gives nothing back.
   SpriteAtlasHandle moved(std::move(other));
   EXPECT_FALSE(other);  // NOLINT(bugprone-use-after-move)
   other.reset();
-  EXPECT_EQ(SpriteAtlasLoader::refCount("other.png"), 2);
+  EXPECT_EQ(atlases.refCount("other.png"), 2);
   // Assigning over a handle gives its old reference back first.
   moved = std::move(second);
-  EXPECT_EQ(SpriteAtlasLoader::refCount("other.png"), 1);
+  EXPECT_EQ(atlases.refCount("other.png"), 1);
   const SpriteAtlasRef otherAtlas = moved.atlas();
   moved.reset();
   EXPECT_TRUE(otherAtlas->disposed());
   otherAtlas->dispose();  // harmless
-  EXPECT_EQ(SpriteAtlasLoader::refCount("other.png"), 0);
-  EXPECT_EQ(SpriteAtlasLoader::refCount("sheet.png"), 1);
+  EXPECT_EQ(atlases.refCount("other.png"), 0);
+  EXPECT_EQ(atlases.refCount("sheet.png"), 1);
   EXPECT_FALSE(held->disposed());
 }
 
@@ -244,17 +245,17 @@ TEST_F(SpriteAtlasTest, ARequestWhoseFutureWasDroppedHoldsNoReference) {
   { auto droppedToo = load(); }
   SpriteAtlasHandle atlas = valueOf(kept);
   ASSERT_TRUE(atlas);
-  EXPECT_EQ(SpriteAtlasLoader::refCount("sheet.png"), 1);
+  EXPECT_EQ(atlases.refCount("sheet.png"), 1);
   const SpriteAtlasRef shared = atlas.atlas();
   atlas.reset();
   EXPECT_TRUE(shared->disposed());
   { auto alone = load(); }
   rt.loop().flushMicrotasks();
-  EXPECT_EQ(SpriteAtlasLoader::heldCount(), 0u);
+  EXPECT_EQ(atlases.heldCount(), 0u);
   // Served at once from a held sheet, and dropped: the reference comes back with it.
   SpriteAtlasHandle holder = valueOf(load());
   { auto servedAndDropped = load(); }
-  EXPECT_EQ(SpriteAtlasLoader::refCount("sheet.png"), 1);
+  EXPECT_EQ(atlases.refCount("sheet.png"), 1);
 }
 
 }  // namespace

@@ -31,18 +31,19 @@ class SpriteControllerTest : public ::testing::Test {
   }
   ~SpriteControllerTest() override {
     rt.loop().flushMicrotasks();
-    EXPECT_EQ(SpriteAtlasLoader::heldCount(), 0u);
+    EXPECT_EQ(atlases.heldCount(), 0u);
     EXPECT_EQ(SpriteAtlas::liveImageCount(), 0u);
   }
 
   std::shared_ptr<SpriteController> loadController() {
-    auto f = SpriteController::fromAssets(clips, bundle, "sheet.png", "sheet.json", vsync);
+    auto f = SpriteController::fromAssets(clips, atlases, bundle, "sheet.png", "sheet.json", vsync);
     rt.loop().flushMicrotasks();
     EXPECT_TRUE(f.isCompleted() && !f.isFailed());
     return f.isCompleted() && !f.isFailed() ? f.state()->slot().get() : nullptr;
   }
 
   engine::test::FakeRuntime rt;
+  SpriteAtlasLoader atlases;
   QTemporaryDir dir;
   engine::AssetBundle bundle;
   engine::SimpleTickerProvider vsync;
@@ -52,23 +53,23 @@ class SpriteControllerTest : public ::testing::Test {
 };
 
 TEST_F(SpriteControllerTest, FromLoadedForASheetNobodyHoldsReturnsNothingAndCountsNothing) {
-  EXPECT_EQ(SpriteController::fromLoaded(clips, "sheet.png", vsync), nullptr);
-  EXPECT_EQ(SpriteAtlasLoader::refCount("sheet.png"), 0);
+  EXPECT_EQ(SpriteController::fromLoaded(clips, atlases, "sheet.png", vsync), nullptr);
+  EXPECT_EQ(atlases.refCount("sheet.png"), 0);
 }
 
 TEST_F(SpriteControllerTest, EachControllerHoldsOneReferenceAndDisposeGivesExactlyThatBack) {
   auto first = loadController();
   ASSERT_TRUE(first);
-  auto second = SpriteController::fromLoaded(clips, "sheet.png", vsync);
+  auto second = SpriteController::fromLoaded(clips, atlases, "sheet.png", vsync);
   ASSERT_TRUE(second);
   EXPECT_EQ(second->atlas(), first->atlas());
-  EXPECT_EQ(SpriteAtlasLoader::refCount("sheet.png"), 2);
+  EXPECT_EQ(atlases.refCount("sheet.png"), 2);
   first->dispose();
   first->dispose();  // a second dispose gives nothing back twice
-  EXPECT_EQ(SpriteAtlasLoader::refCount("sheet.png"), 1);
+  EXPECT_EQ(atlases.refCount("sheet.png"), 1);
   EXPECT_FALSE(second->atlas()->disposed());
   second.reset();  // dropped undisposed: the destructor gives the reference back
-  EXPECT_EQ(SpriteAtlasLoader::refCount("sheet.png"), 0);
+  EXPECT_EQ(atlases.refCount("sheet.png"), 0);
 }
 
 TEST_F(SpriteControllerTest, FrameChangesReachListenersSynchronouslyAndAStopNotifiesNobody) {
@@ -91,12 +92,12 @@ TEST_F(SpriteControllerTest, FrameChangesReachListenersSynchronouslyAndAStopNoti
 }
 
 TEST_F(SpriteControllerTest, AFailedLoadMakesNoController) {
-  auto f = SpriteController::fromAssets(clips, bundle, "sheet.png", "nope.json", vsync);
+  auto f = SpriteController::fromAssets(clips, atlases, bundle, "sheet.png", "nope.json", vsync);
   f.ignore();
   rt.loop().flushMicrotasks();
   ASSERT_TRUE(f.isFailed());
   EXPECT_THROW(std::rethrow_exception(f.errorOrNull()), engine::AssetError);
-  EXPECT_EQ(SpriteAtlasLoader::heldCount(), 0u);
+  EXPECT_EQ(atlases.heldCount(), 0u);
 }
 
 // The view that asked for the sheet went away (a view is its own ticker provider) before the
@@ -112,12 +113,12 @@ TEST_F(SpriteControllerTest,
     SCOPED_TRACE(alreadyHeld);
     std::shared_ptr<SpriteController> other = alreadyHeld ? loadController() : nullptr;
     auto view = std::make_unique<engine::SimpleTickerProvider>();
-    auto f = SpriteController::fromAssets(clips, bundle, "sheet.png", "sheet.json", *view);
+    auto f = SpriteController::fromAssets(clips, atlases, bundle, "sheet.png", "sheet.json", *view);
     view.reset();
     rt.loop().flushMicrotasks();
     ASSERT_TRUE(f.isFailed());
     EXPECT_THROW(std::rethrow_exception(f.errorOrNull()), engine::StateError);
-    EXPECT_EQ(SpriteAtlasLoader::refCount("sheet.png"), alreadyHeld ? 1 : 0);
+    EXPECT_EQ(atlases.refCount("sheet.png"), alreadyHeld ? 1 : 0);
     if (other) other->dispose();
     EXPECT_EQ(SpriteAtlas::liveImageCount(), 0u);
   }

@@ -167,6 +167,7 @@ TEST(CharacterSheetsTest, TheTrayIconAndTheBubbleFontAreInTheAssetFolder) {
 
 TEST(CharacterSheetsTest, EverySheetLoadsThroughTheSpriteLoaderWithEveryFrameItsClipsName) {
   engine::test::FakeRuntime rt;
+  SpriteAtlasLoader atlases;
   // The asset folder's parent is what the running program's bundle is rooted at.
   const engine::AssetBundle bundle(QFileInfo(QStringLiteral(TUVO_ASSET_DIR)).path().toStdString());
   for (const auto& character : allCharacters()) {
@@ -177,7 +178,7 @@ TEST(CharacterSheetsTest, EverySheetLoadsThroughTheSpriteLoaderWithEveryFrameIts
     for (const TuvoSpec* spec : character.specs) {
       SpriteAtlasHandle atlas;
       std::string error;
-      SpriteAtlasLoader::fromAssets(bundle, spec->imagePath, spec->jsonPath)
+      atlases.fromAssets(bundle, spec->imagePath, spec->jsonPath)
           .then([&](SpriteAtlasHandle&& loaded) { atlas = std::move(loaded); },
                 [&](std::exception_ptr e) { error = engine::describeException(e); });
       rt.loop().flushMicrotasks();
@@ -186,7 +187,7 @@ TEST(CharacterSheetsTest, EverySheetLoadsThroughTheSpriteLoaderWithEveryFrameIts
       atlas.reset();
     }
   }
-  EXPECT_EQ(SpriteAtlasLoader::heldCount(), 0u);
+  EXPECT_EQ(atlases.heldCount(), 0u);
 }
 
 }  // namespace

@@ -263,11 +263,11 @@ TEST_F(CharacterComponentsTest, ANewKeyReplacesTheCharacterAndTheSameKeyKeepsIt)
       build(args(TuvoCharacterType::mirul, CharacterVariant::fennuVerdon));
   EXPECT_TRUE(mirul.isNull());
   EXPECT_NE(dynamic_cast<MirulWidget*>(mirulAgain.data()), nullptr);
-  EXPECT_EQ(SpriteAtlasLoader::heldCount(), 1u);
+  EXPECT_EQ(atlases().heldCount(), 1u);
 
   slot.clear();
   EXPECT_TRUE(mirulAgain.isNull());
-  EXPECT_EQ(SpriteAtlasLoader::heldCount(), 0u);
+  EXPECT_EQ(atlases().heldCount(), 0u);
 }
 
 TEST_F(CharacterComponentsTest, ANewCostumeOnTheSameSheetTakesItOverWithoutLoadingIt) {
@@ -301,11 +301,11 @@ TEST_F(CharacterComponentsTest, ANewCostumeOnTheSameSheetTakesItOverWithoutLoadi
       EXPECT_FALSE(after->view()->loading()) << what << ", frame " << frame;
       EXPECT_FALSE(after->view()->showsProgressIndicator()) << what << ", frame " << frame;
     }
-    EXPECT_FALSE(SpriteAtlasLoader::isLoading(imagePath)) << what;
+    EXPECT_FALSE(atlases().isLoading(imagePath)) << what;
     EXPECT_FALSE(sheet->disposed()) << what << ": the sheet was given back and read again";
     ASSERT_NE(after->view()->controller(), nullptr) << what;
     EXPECT_EQ(after->view()->controller()->atlas(), sheet) << what;
-    EXPECT_EQ(SpriteAtlasLoader::refCount(imagePath), 1) << what;
+    EXPECT_EQ(atlases().refCount(imagePath), 1) << what;
     slot.clear();
   }
 }
@@ -322,7 +322,7 @@ TEST_F(CharacterComponentsTest, EmptyIsAZeroBoxThatCallsNothing) {
   EXPECT_TRUE(states.empty());
   EXPECT_EQ(taps, 0);
   EXPECT_EQ(walkRequests, 0);
-  EXPECT_EQ(SpriteAtlasLoader::heldCount(), 0u);
+  EXPECT_EQ(atlases().heldCount(), 0u);
   EXPECT_EQ(rt.pump(1s), 0u);
 }
 

@@ -9,7 +9,6 @@
 #include <limits>
 #include <set>
 
-#include "app/core/navigation/route_observer.h"
 #include "app/core/widgets/theme.h"
 #include "engine/widgets/page_route.h"
 #include "engine/widgets/ticker_mode_scope.h"
@@ -98,7 +97,7 @@ TEST_F(TuvoWidgetTest,
   EXPECT_TRUE(log.contains("TuvoWidget: Ready!"));
   EXPECT_FALSE(second->loading());
   EXPECT_EQ(second->controller()->atlas(), first->controller()->atlas());
-  EXPECT_EQ(SpriteAtlasLoader::refCount(kImage), 2);
+  EXPECT_EQ(atlases().refCount(kImage), 2);
   EXPECT_EQ(SpriteAtlas::liveImageCount(), 1u);
   rt.pumpFrame();
   EXPECT_FALSE(second->showsProgressIndicator());
@@ -110,9 +109,9 @@ TEST_F(TuvoWidgetTest,
                          }));
 
   delete first;
-  EXPECT_EQ(SpriteAtlasLoader::refCount(kImage), 1);
+  EXPECT_EQ(atlases().refCount(kImage), 1);
   delete second;
-  EXPECT_EQ(SpriteAtlasLoader::refCount(kImage), 0);
+  EXPECT_EQ(atlases().refCount(kImage), 0);
 }
 
 TEST_F(TuvoWidgetTest, TheViewPaintsTheFrameContainFittedAndUnsmoothed) {
@@ -209,7 +208,7 @@ TEST_F(TuvoWidgetTest, TheFailureTextTakesTheErrorColourOfTheThemeAboveIt) {
 
 TEST_F(TuvoWidgetTest, TheLifecyclePausesAndResumesTheAnimationAndLogsEachChange) {
   TuvoWidget* view = readyView(loopMachine("play", "a"));
-  auto& lifecycle = engine::AppLifecycle::instance();
+  auto& lifecycle = own.lifecycle;
   log.clear();
 
   for (auto state : {engine::AppLifecycleState::inactive, engine::AppLifecycleState::hidden}) {
@@ -242,7 +241,7 @@ TEST_F(TuvoWidgetTest, TheLifecyclePausesAndResumesTheAnimationAndLogsEachChange
 
 TEST_F(TuvoWidgetTest, ANewMachineWhilePausedStopsTheOldFlowAndStartsOnResume) {
   TuvoWidget* view = readyView(loopMachine("play", "a"));
-  engine::AppLifecycle::instance().setState(engine::AppLifecycleState::paused);
+  own.lifecycle.setState(engine::AppLifecycleState::paused);
   log.clear();
 
   view->setProps(props(loopMachine("other", "b")));
@@ -252,7 +251,7 @@ TEST_F(TuvoWidgetTest, ANewMachineWhilePausedStopsTheOldFlowAndStartsOnResume) {
   EXPECT_FALSE(view->controller()->isActive());
   EXPECT_EQ(states, std::vector<std::string>{"play"});
 
-  engine::AppLifecycle::instance().setState(engine::AppLifecycleState::resumed);
+  own.lifecycle.setState(engine::AppLifecycleState::resumed);
   EXPECT_TRUE(log.contains("TuvoWidget: Starting flow machine"));
   EXPECT_EQ(states, (std::vector<std::string>{"play", "other"}));
   EXPECT_EQ(view->flowMachine(), view->props().flowMachine);
@@ -281,7 +280,7 @@ TEST_F(TuvoWidgetTest, DisposingDuringATimedStateCancelsItsTimerAndGivesTheSheet
             due.end());
 
   delete view;
-  EXPECT_EQ(SpriteAtlasLoader::refCount(kImage), 0);
+  EXPECT_EQ(atlases().refCount(kImage), 0);
   for (std::int64_t t : rt.loop().pendingTimerDueTimes()) EXPECT_GT(std::llabs(t - exitAt), 20'000);
   rt.pump(10s);
   EXPECT_EQ(states, std::vector<std::string>{"wait"});
@@ -337,23 +336,45 @@ TEST_F(TuvoWidgetTest, AHandOverFromTheFirstStateKeepsTheNewRunNotTheStoppedOne)
 TEST_F(TuvoWidgetTest, AViewUnderAPageRouteSubscribesWhenPlacedAndUnsubscribesWhenDisposed) {
   engine::PageRoute route(&window);
   TuvoWidget* view = readyView(loopMachine("play", "a"), &route);
-  EXPECT_TRUE(tuvoRouteObserver().isSubscribed(view));
+  EXPECT_TRUE(route.isSubscribed(view));
   EXPECT_EQ(linesWith("didPush"),
             std::vector<std::string>{"🎬 TuvoWidget: didPush (this route is now top)"});
   delete view;
-  EXPECT_FALSE(tuvoRouteObserver().isSubscribed(view));
+  EXPECT_FALSE(route.isSubscribed(view));
 
   // Without a page route above, nothing subscribes and the route counts as active.
   TuvoWidget* alone = readyView(loopMachine("play", "a"));
-  EXPECT_FALSE(tuvoRouteObserver().isSubscribed(alone));
+  EXPECT_EQ(alone->subscribedRoute(), nullptr);
   EXPECT_TRUE(alone->routeActive());
+}
+
+// Views under services of another application (another engine in the process) share neither
+// its sheets nor its lifecycle.
+TEST_F(TuvoWidgetTest, AViewUnderOtherServicesLoadsIntoTheirCacheAndFollowsTheirLifecycle) {
+  test::TestServices other(rt.messenger(), dir.path().toStdString());
+  other.lifecycle.setState(engine::AppLifecycleState::resumed);
+  AppServicesScope otherWindow(other.services());
+  TuvoWidget* here = readyView(loopMachine("play", "a"));
+  TuvoWidget* there = readyView(loopMachine("play", "a"), &otherWindow);
+  EXPECT_EQ(atlases().refCount(kImage), 1);
+  EXPECT_EQ(other.atlases->refCount(kImage), 1);
+  EXPECT_NE(here->controller()->atlas(), there->controller()->atlas());
+  EXPECT_EQ(SpriteAtlas::liveImageCount(), 2u);
+
+  other.lifecycle.setState(engine::AppLifecycleState::paused);
+  EXPECT_FALSE(there->routeActive());
+  EXPECT_TRUE(here->routeActive());
+
+  delete there;
+  EXPECT_EQ(other.atlases->heldCount(), 0u);
+  EXPECT_EQ(atlases().refCount(kImage), 1);
 }
 
 TEST_F(TuvoWidgetTest, AViewRemovedWhileLoadingGivesTheSheetBackAndDropsALateError) {
   auto* view = new TuvoWidget(props(loopMachine("play", "a")), &window);
   delete view;
   settle();
-  EXPECT_EQ(SpriteAtlasLoader::refCount(kImage), 0);
+  EXPECT_EQ(atlases().refCount(kImage), 0);
   EXPECT_TRUE(states.empty());
 
   writeAsset(kJson, "not json");

@@ -19,41 +19,31 @@
 #include "engine/core/debug_log.h"
 #include "engine/testing/fake_runtime.h"
 #include "tests/app/core/test_support.h"
+#include "tests/app/test_services.h"
 
 namespace tuvo::test {
 
-// Points the process-wide asset bundle somewhere else while alive.
-class AssetRootScope {
- public:
-  explicit AssetRootScope(const std::string& directory)
-      : _previous(engine::AssetBundle::root().directory()) {
-    engine::AssetBundle::setRootDirectory(directory);
-  }
-  ~AssetRootScope() { engine::AssetBundle::setRootDirectory(_previous); }
-  AssetRootScope(const AssetRootScope&) = delete;
-  AssetRootScope& operator=(const AssetRootScope&) = delete;
-
- private:
-  std::string _previous;
-};
-
-// The views of one test on virtual time: a fake runtime, captured log lines, an asset folder
-// of the test's own (or another one), the application in the foreground and a window to put
-// views in. At the end every sheet must have been given back.
+// The views of one test on virtual time: a fake runtime, captured log lines, services of the
+// test's own with an asset folder of the test's own (or another one), the application in the
+// foreground and a window to put views in, which hands them the services. At the end every
+// sheet must have been given back.
 class ViewFixture : public ::testing::Test {
  protected:
   explicit ViewFixture(const std::string& assetRoot = {})
-      : assets(assetRoot.empty() ? dir.path().toStdString() : assetRoot) {
-    engine::AppLifecycle::instance().setState(engine::AppLifecycleState::resumed);
+      : own(rt.messenger(), assetRoot.empty() ? dir.path().toStdString() : assetRoot),
+        window(own.services()) {
+    own.lifecycle.setState(engine::AppLifecycleState::resumed);
     window.resize(400, 400);
   }
   ~ViewFixture() override {
     qDeleteAll(window.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
     rt.loop().flushMicrotasks();
-    EXPECT_EQ(SpriteAtlasLoader::heldCount(), 0u);
+    EXPECT_EQ(atlases().heldCount(), 0u);
     EXPECT_EQ(SpriteAtlas::liveImageCount(), 0u);
-    engine::AppLifecycle::instance().setState(engine::AppLifecycleState::resumed);
   }
+
+  // The sheets the views of this test share.
+  SpriteAtlasLoader& atlases() { return *own.atlases; }
 
   // Writes a file under the test's asset folder.
   void writeAsset(const std::string& assetPath, const QByteArray& bytes) {
@@ -85,8 +75,8 @@ class ViewFixture : public ::testing::Test {
   engine::test::FakeRuntime rt;
   engine::DebugLogCapture log;
   QTemporaryDir dir;
-  AssetRootScope assets;
-  QWidget window;
+  TestServices own;
+  AppServicesScope window;
 };
 
 // The whole widget as drawn on a transparent canvas (no window background).

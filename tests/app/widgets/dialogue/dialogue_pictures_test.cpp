@@ -14,6 +14,7 @@
 #include "app/widgets/dialogue/speaker_spots.h"
 #include "app/widgets/dialogue/speech_bubble_slot.h"
 #include "engine/testing/fake_runtime.h"
+#include "tests/app/test_services.h"
 
 using namespace tuvo;
 using namespace std::chrono_literals;
@@ -23,9 +24,11 @@ namespace {
 const QRectF kCharacter(80, 90, 140, 210);
 
 // The overlay window with a stand-in for the character: its box, the head line and the mouth.
-class Stage : public QWidget {
+// It hands the bubble the services.
+class Stage : public AppServicesScope {
  public:
-  Stage(SpeakerAnchor anchor, int offscreenLeft) : _anchor(anchor), _offscreenLeft(offscreenLeft) {
+  Stage(AppServices services, SpeakerAnchor anchor, int offscreenLeft)
+      : AppServicesScope(std::move(services)), _anchor(anchor), _offscreenLeft(offscreenLeft) {
     resize(300, 300);
   }
 
@@ -68,7 +71,7 @@ class DialoguePicturesTest : public ::testing::Test {
   // A stage with a slot showing `text`.
   void show(const QString& text, SpeakerAnchor anchor, double leftInset, double rightInset,
             int offscreenLeft = 0) {
-    stage = std::make_unique<Stage>(anchor, offscreenLeft);
+    stage = std::make_unique<Stage>(own.services(), anchor, offscreenLeft);
     SpeechBubbleSlot::Props p;
     p.anchor = anchor;
     p.leftInset = leftInset;
@@ -105,6 +108,7 @@ class DialoguePicturesTest : public ::testing::Test {
   }
 
   engine::test::FakeRuntime rt;
+  tuvo::test::TestServices own{rt.messenger()};
   SpeechBubbleController controller;
   std::unique_ptr<Stage> stage;
   SpeechBubbleSlot* slot = nullptr;

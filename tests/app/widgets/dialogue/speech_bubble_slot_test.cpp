@@ -12,6 +12,7 @@
 #include "app/widgets/dialogue/speaker_spots.h"
 #include "app/widgets/dialogue/speech_bubble_slot.h"
 #include "engine/testing/fake_runtime.h"
+#include "tests/app/test_services.h"
 
 using namespace tuvo;
 using namespace std::chrono_literals;
@@ -82,7 +83,8 @@ class SpeechBubbleSlotTest : public ::testing::Test {
   }
 
   engine::test::FakeRuntime rt;
-  QWidget host;
+  tuvo::test::TestServices own{rt.messenger()};
+  AppServicesScope host{own.services()};
   Below* below = nullptr;
   SpeechBubbleController controller;
   int completions = 0;
@@ -110,7 +112,8 @@ TEST(SpeakerSpotsTest, AnchorsEachCharacterInItsRectangle) {
 
 TEST_F(SpeechBubbleSlotTest, TheTopStaysWhereTheTallestLineOfTheDialogueNeedsIt) {
   SpeechBubbleSlot* slot = make(props(kShort, {kShort, kLong}));
-  const int tallest = BubbleSizer{kLong, 284}.layoutSize(284, 300).height();
+  const int tallest =
+      BubbleSizer{kLong, 284}.layoutSize(SpeechBubbleStyle::font(own.assets), 284, 300).height();
   const QRect first = box(slot);
   EXPECT_LT(first.height(), tallest);
   EXPECT_EQ(first.top(), static_cast<int>(std::floor(155.1 - 9 - tallest)));
@@ -193,7 +196,8 @@ TEST_F(SpeechBubbleSlotTest, AWindowHangingFiftyPixelsOffTheLeftCentresTheBubble
 }
 
 TEST_F(SpeechBubbleSlotTest, TheTopInsetKeepsTheBubblesTopRowBelowIt) {
-  const int tallest = BubbleSizer{kLong, 284}.layoutSize(284, 300).height();
+  const int tallest =
+      BubbleSizer{kLong, 284}.layoutSize(SpeechBubbleStyle::font(own.assets), 284, 300).height();
   const int natural = static_cast<int>(std::floor(155.1 - 9 - tallest));
   ASSERT_GT(natural, 8);
   const struct {

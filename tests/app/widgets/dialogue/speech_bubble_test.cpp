@@ -15,6 +15,7 @@
 #include "app/widgets/dialogue/dialogue_pools.h"
 #include "app/widgets/dialogue/speech_bubble.h"
 #include "engine/testing/fake_runtime.h"
+#include "tests/app/test_services.h"
 
 using namespace tuvo;
 using namespace std::chrono_literals;
@@ -62,7 +63,8 @@ class SpeechBubbleTest : public ::testing::Test {
   }
 
   engine::test::FakeRuntime rt;
-  QWidget host;
+  tuvo::test::TestServices own{rt.messenger()};
+  AppServicesScope host{own.services()};
   SpeechBubbleController controller;
   int completions = 0;
 };
@@ -107,7 +109,8 @@ TEST_F(SpeechBubbleTest, HasItsFinalSizeFromTheFirstTickAndOnlyTheTypedWordsShow
   rt.pump(2s);
   ASSERT_TRUE(bubble->isComplete());
   EXPECT_EQ(bubble->size(), first);
-  EXPECT_EQ(bubble->layout(284, 300), SpeechBubble(props(bubble->props().text)).layout(284, 300));
+  EXPECT_EQ(bubble->layout(284, 300),
+            SpeechBubble(props(bubble->props().text), &host).layout(284, 300));
   const QImage late = renderAlone(bubble);
 
   // The ink of the words: dark pixels inside the padding.
@@ -378,7 +381,7 @@ TEST_F(SpeechBubbleTest, MarkupInTheTextIsShownAsWritten) {
 }
 
 TEST(SpeechBubbleStyleTest, WordsAreSetInComicNeueBoldAtSeventeenPixels) {
-  const QFont font = SpeechBubbleStyle::font();
+  const QFont font = SpeechBubbleStyle::font(engine::AssetBundle(engine::executableDirectory()));
   const QFontInfo info(font);
   EXPECT_EQ(info.family(), "Comic Neue");
   EXPECT_EQ(info.pixelSize(), 17);

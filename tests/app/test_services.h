@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/core/animations/sprite_atlas.h"
+#include "app/core/widgets/app_services.h"
+#include "engine/core/app_exit.h"
+#include "engine/core/app_lifecycle.h"
+#include "engine/core/asset_bundle.h"
+#include "engine/platform/binary_messenger.h"
+
+namespace tuvo::test {
+
+// What App's services point to, owned by one test: the lifecycle, the exit (no quitter: a quit
+// is only recorded as the requested code), a sprite-sheet cache of its own and the assets of a
+// folder (by default the folder holding the test executable). `services()` hands them out with
+// the runtime's messenger; a test that needs platform services adds its fakes to the value.
+class TestServices {
+ public:
+  explicit TestServices(engine::BinaryMessenger& messenger,
+                        const std::string& assetRoot = engine::executableDirectory())
+      : assets(assetRoot), _messenger(messenger) {}
+  TestServices(const TestServices&) = delete;
+  TestServices& operator=(const TestServices&) = delete;
+
+  AppServices services() {
+    AppServices services;
+    services.messenger = &_messenger;
+    services.lifecycle = &lifecycle;
+    services.exit = &exit;
+    services.assets = assets;
+    services.atlases = atlases;
+    return services;
+  }
+
+  engine::AppLifecycle lifecycle;
+  engine::AppExit exit;
+  engine::AssetBundle assets;
+  std::shared_ptr<SpriteAtlasLoader> atlases = std::make_shared<SpriteAtlasLoader>();
+
+ private:
+  engine::BinaryMessenger& _messenger;
+};
+
+}  // namespace tuvo::test
