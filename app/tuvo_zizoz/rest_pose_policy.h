@@ -25,7 +25,7 @@ class RestPosePolicy {
   static constexpr std::chrono::seconds kPoseChangeGrace{120};
 
   // The rest rule follows `lifecycle` (none: no lifecycle), which must outlive the policy.
-  explicit RestPosePolicy(engine::AppLifecycle* lifecycle);
+  explicit RestPosePolicy(engine::AppLifecycle* lifecycle = nullptr);
   RestPosePolicy(const RestPosePolicy&) = delete;
   RestPosePolicy& operator=(const RestPosePolicy&) = delete;
 

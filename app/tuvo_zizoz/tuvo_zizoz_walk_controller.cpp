@@ -5,25 +5,10 @@
 
 #include "app/core/utility/tuvo_math.h"
 #include "engine/core/debug_log.h"
+#include "engine/core/scope_exit.h"
 #include "engine/core/stack_trace.h"
 
 namespace tuvo {
-namespace {
-
-// Runs `action` when the scope ends, however it ends.
-template <typename Action>
-class OnScopeExit {
- public:
-  explicit OnScopeExit(Action action) : _action(std::move(action)) {}
-  ~OnScopeExit() { _action(); }
-  OnScopeExit(const OnScopeExit&) = delete;
-  OnScopeExit& operator=(const OnScopeExit&) = delete;
-
- private:
-  Action _action;
-};
-
-}  // namespace
 
 TuvoZizozWalkWindow TuvoZizozWalkWindow::of(const AppServices& services) {
   TuvoZizozWalkWindow window;
@@ -135,7 +120,7 @@ engine::Future<void> TuvoZizozWalkController::_step() {
   _stepping = true;
   // Cleared however the step ends, also when the end callback throws; a step that ends where
   // it waits because the controller has gone leaves the controller alone.
-  const OnScopeExit clearStepping([this, alive = _lifetime.token()] {
+  const engine::ScopeExit clearStepping([this, alive = _lifetime.token()] {
     if (alive.alive()) _stepping = false;
   });
   std::exception_ptr failure;

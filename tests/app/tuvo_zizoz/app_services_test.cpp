@@ -143,7 +143,10 @@ TEST_F(AppServicesTest, TwoRootsInOneProcessEachUseOnlyTheServicesTheyWereHanded
   EXPECT_EQ(other.tray->callsStartingWith("setIcon").size(), 1u);
 
   // The second quits: its position goes to its own store, its icon goes, its exit is asked.
-  run(b._quit());
+  const auto quit = other.tray->itemWithKey("quit");
+  ASSERT_TRUE(quit.has_value());
+  other.tray->simulateMenuItemClick(quit->id);
+  for (int ms = 0; ms < 1000 && !other.own.exit.requestedExitCode(); ++ms) rt.pump(1ms);
   EXPECT_EQ(other.store->getDouble(TuvoZizozBootstrap::kWindowXKey), 700);
   EXPECT_TRUE(other.tray->destroyed);
   EXPECT_EQ(other.own.exit.requestedExitCode(), 0);

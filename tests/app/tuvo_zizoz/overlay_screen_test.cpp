@@ -91,7 +91,7 @@ class OverlayScreenTest : public fixtures::ShellFixture {
     ASSERT_TRUE(done()) << "did not happen within " << limit.count() << " us";
   }
   std::size_t menusSet() const { return tray->callsStartingWith("setContextMenu").size(); }
-  bool exitRequested() const { return AppExit::instance().requestedExitCode().has_value(); }
+  bool exitRequested() const { return own.exit.requestedExitCode().has_value(); }
 
   // Runs virtual time up to the local time `t`.
   void runUntil(LocalDateTime t) { rt.pump(std::chrono::duration_cast<Duration>(t - now())); }
@@ -212,8 +212,8 @@ TEST_F(OverlayScreenTest,
   app.reset();
   // The screen's end lets go: its rule went with it, and a return to the foreground reaches
   // nothing that has gone.
-  AppLifecycle::instance().setState(AppLifecycleState::paused);
-  AppLifecycle::instance().setState(AppLifecycleState::resumed);
+  own.lifecycle.setState(AppLifecycleState::paused);
+  own.lifecycle.setState(AppLifecycleState::resumed);
   rt.pump(1s);
 }
 

@@ -153,7 +153,7 @@ TEST_F(TuvoZizozTrayControllerTest, AMissingIconIsLoggedOnceAndTheMenuStillWorks
 TEST_F(TuvoZizozTrayControllerTest, AControllerThatGoesWhileItsIconIsPutUpSetsNoMenu) {
   tray->holdReplies(true);
   auto shortLived = std::make_unique<TuvoZizozTrayController>(
-      action("show"), action("hide"), [](TuvoCharacterType) { return Future<void>::completed(); },
+      tray, action("show"), action("hide"), [](TuvoCharacterType) { return Future<void>::completed(); },
       action("quit"));
   const auto init = shortLived->init();
   shortLived.reset();

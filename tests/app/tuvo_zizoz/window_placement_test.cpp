@@ -23,12 +23,11 @@ class WindowPlacementTest : public fixtures::ShellFixture {
  protected:
   WindowPlacementTest() {
     window = std::make_shared<fixtures::MovingWindowService>();
-    PluginRegistry::instance().registerService<WindowService>(kWindowServiceName, window);
     window->addListener([this](WindowEvent event) {
       if (event == WindowEvent::moved) movesWhileSliding.push_back(placement->sliding());
     });
     placement = std::make_unique<WindowPlacement>(
-        kCharacterRect, WindowPlacement::Hooks{.isMouseButtonDown =
+        services(), kCharacterRect, WindowPlacement::Hooks{.isMouseButtonDown =
                                                    [this] {
                                                      ++buttonQueries;
                                                      return buttonAnswer
@@ -155,7 +154,7 @@ TEST_F(WindowPlacementTest, APositionIsStoredOnlyWhileTheWindowsCentreIsOnAScree
   };
   for (const auto& c : cases) {
     window->position = c.at;
-    EXPECT_EQ(run(WindowPlacement::positionToStore()),
+    EXPECT_EQ(run(WindowPlacement::positionToStore(services())),
               c.stored ? std::optional(c.at) : std::nullopt)
         << toString(c.at);
   }
