@@ -11,23 +11,19 @@ RestPosePolicy::RestPosePolicy(engine::AppLifecycle* lifecycle)
 void RestPosePolicy::tapped(TuvoFlowType shown) {
   if (rest() != CompanionRest::asleep) return;
   const engine::LocalDateTime now = getTuvoTime();
-  switch (shown) {
-    case TuvoFlowType::asleep:
+  switch (TuvoZizozDialogueHelper::restClassOf(shown)) {
+    case CompanionRest::asleep:
       _wokeAt = now;
       _sleepyClickAt.reset();
       return;
-    case TuvoFlowType::sleepyYawn:
+    case CompanionRest::sleepy:
       _sleepyClickAt = now;
       return;
-    case TuvoFlowType::defaultIdleZizoz:
-    case TuvoFlowType::happyIdleZizoz:
-    case TuvoFlowType::wakingUp:
-    case TuvoFlowType::walking:
-    case TuvoFlowType::walkingLeft:
-    case TuvoFlowType::running:
-      break;
+    case CompanionRest::awake:
+      // A tap on an awake pose at night keeps it awake a while.
+      _wokeAt = now;
+      return;
   }
-  _wokeAt = now;
 }
 
 TuvoFlowType RestPosePolicy::restPose() {

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/core/animations/sprite_atlas.h"
 #include "app/core/widgets/app_services.h"
@@ -32,6 +33,18 @@ class TestServices {
     services.assets = assets;
     services.atlases = atlases;
     return services;
+  }
+  // The same with the platform services a test holds.
+  AppServices services(std::shared_ptr<engine::WindowService> window,
+                       std::shared_ptr<engine::DisplayService> displays,
+                       std::shared_ptr<engine::TrayService> tray,
+                       std::shared_ptr<engine::PreferenceStore> preferences) {
+    AppServices with = services();
+    with.window = std::move(window);
+    with.displays = std::move(displays);
+    with.tray = std::move(tray);
+    with.preferences = std::move(preferences);
+    return with;
   }
 
   engine::AppLifecycle lifecycle;

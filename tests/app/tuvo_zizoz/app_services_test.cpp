@@ -25,14 +25,7 @@ using fixtures::MovingWindowService;
 struct OtherHost {
   explicit OtherHost(BinaryMessenger& messenger) : own(messenger) {}
 
-  AppServices services() {
-    AppServices services = own.services();
-    services.window = window;
-    services.displays = displays;
-    services.tray = tray;
-    services.preferences = store;
-    return services;
-  }
+  AppServices services() { return own.services(window, displays, tray, store); }
 
   std::shared_ptr<MovingWindowService> window = std::make_shared<MovingWindowService>();
   std::shared_ptr<engine::test::FakeDisplayService> displays =

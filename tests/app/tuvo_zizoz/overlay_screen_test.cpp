@@ -419,13 +419,6 @@ class OverlayScreenClockChangeTest : public OverlayScreenTest {
     start(getTuvoTime());
   }
   void runTo(std::time_t instant, Duration offset = {}) { zoneClock->runTo(instant, offset); }
-  // The local clock now, as "HH:MM:SS".
-  static std::string clockFace() {
-    const LocalFields f = fieldsOf(getTuvoTime());
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", f.hour, f.minute, f.second);
-    return text;
-  }
 
   tuvo::test::ScopedTimeZone berlin{"Europe/Berlin"};
   std::optional<tuvo::test::ZoneClock> zoneClock;
@@ -446,10 +439,10 @@ TEST_F(OverlayScreenClockChangeTest,
 
     runTo(change, 49ms);  // 99 ms later, at 3:00:00.049 or 2:00:00.049
     tap();
-    EXPECT_EQ(layer().flowType(), TuvoFlowType::asleep) << "at " << clockFace();
+    EXPECT_EQ(layer().flowType(), TuvoFlowType::asleep) << "at " << zoneClock->face();
     runTo(change, 50ms);
     tap();
-    EXPECT_EQ(layer().flowType(), TuvoFlowType::wakingUp) << "at " << clockFace();
+    EXPECT_EQ(layer().flowType(), TuvoFlowType::wakingUp) << "at " << zoneClock->face();
     app.reset();
     zoneClock.reset();
   }

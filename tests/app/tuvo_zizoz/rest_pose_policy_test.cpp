@@ -124,13 +124,6 @@ class RestPosePolicyClockChangeTest : public RestPosePolicyTest {
     policy.emplace();
   }
   void runTo(std::time_t instant, Duration offset = {}) { zoneClock->runTo(instant, offset); }
-  // The local clock now, as "HH:MM:SS".
-  static std::string clockFace() {
-    const LocalFields f = fieldsOf(getTuvoTime());
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", f.hour, f.minute, f.second);
-    return text;
-  }
 
   tuvo::test::ScopedTimeZone berlin{"Europe/Berlin"};
   std::optional<tuvo::test::ZoneClock> zoneClock;
@@ -179,10 +172,10 @@ TEST_F(RestPosePolicyClockChangeTest, ANightWakeLastsFiveRealMinutesWhenTheClock
     for (const auto& step : steps) {
       runTo(c.tap, step.after);
       if (step.after == 5min) {
-        EXPECT_EQ(clockFace(), c.clockFiveMinutesLater);
+        EXPECT_EQ(zoneClock->face(), c.clockFiveMinutesLater);
       }
       EXPECT_EQ(policy->restPose(), c.onTheYawn ? step.yawnTapped : step.woken)
-          << "at " << clockFace();
+          << "at " << zoneClock->face();
     }
   }
 }
@@ -199,9 +192,9 @@ TEST_F(RestPosePolicyClockChangeTest, ADueRestPoseIsForcedAfterTwoRealMinutesWhe
     ASSERT_EQ(policy->poseDueSince(), getTuvoTime());
 
     runTo(change, 59s);  // two minutes less a second later, at 3:00:59 or 2:00:59
-    EXPECT_EQ(policy->settle(shown, false), std::nullopt) << "at " << clockFace();
+    EXPECT_EQ(policy->settle(shown, false), std::nullopt) << "at " << zoneClock->face();
     runTo(change, 1min);
-    EXPECT_EQ(policy->settle(shown, false), TuvoFlowType::sleepyYawn) << "at " << clockFace();
+    EXPECT_EQ(policy->settle(shown, false), TuvoFlowType::sleepyYawn) << "at " << zoneClock->face();
   }
 }
 

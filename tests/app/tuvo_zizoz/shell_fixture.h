@@ -78,14 +78,7 @@ class FakeOverlayHost {
 class ShellFixture : public ::testing::Test {
  protected:
   // The services of this test, with the fakes it holds now (a test may replace one first).
-  AppServices services() {
-    AppServices services = own.services();
-    services.window = window;
-    services.displays = displays;
-    services.tray = tray;
-    services.preferences = store;
-    return services;
-  }
+  AppServices services() { return own.services(window, displays, tray, store); }
 
   // What the engine hands App's entry point: the fakes it holds now registered in `registry`,
   // the runtime's messenger, this test's lifecycle, exit and assets, and `view` to show App in.

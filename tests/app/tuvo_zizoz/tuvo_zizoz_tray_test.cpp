@@ -153,8 +153,8 @@ TEST_F(TuvoZizozTrayControllerTest, AMissingIconIsLoggedOnceAndTheMenuStillWorks
 TEST_F(TuvoZizozTrayControllerTest, AControllerThatGoesWhileItsIconIsPutUpSetsNoMenu) {
   tray->holdReplies(true);
   auto shortLived = std::make_unique<TuvoZizozTrayController>(
-      tray, action("show"), action("hide"), [](TuvoCharacterType) { return Future<void>::completed(); },
-      action("quit"));
+      tray, action("show"), action("hide"),
+      [](TuvoCharacterType) { return Future<void>::completed(); }, action("quit"));
   const auto init = shortLived->init();
   shortLived.reset();
   tray->holdReplies(false);

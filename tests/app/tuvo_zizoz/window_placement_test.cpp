@@ -27,21 +27,21 @@ class WindowPlacementTest : public fixtures::ShellFixture {
       if (event == WindowEvent::moved) movesWhileSliding.push_back(placement->sliding());
     });
     placement = std::make_unique<WindowPlacement>(
-        services(), kCharacterRect, WindowPlacement::Hooks{.isMouseButtonDown =
-                                                   [this] {
-                                                     ++buttonQueries;
-                                                     return buttonAnswer
-                                                                ? *buttonAnswer
-                                                                : Future<bool>::value(buttonDown);
-                                                   },
-                                               .walkMovesWindow = [this] { return walking; },
-                                               .onSlideEnded = [this] { ++slideEnds; },
-                                               .onOverhangChanged = [this] { ++overhangChanges; },
-                                               .onPlaced =
-                                                   [this] {
-                                                     ++placed;
-                                                     return Future<void>::completed();
-                                                   }});
+        services(), kCharacterRect,
+        WindowPlacement::Hooks{.isMouseButtonDown =
+                                   [this] {
+                                     ++buttonQueries;
+                                     return buttonAnswer ? *buttonAnswer
+                                                         : Future<bool>::value(buttonDown);
+                                   },
+                               .walkMovesWindow = [this] { return walking; },
+                               .onSlideEnded = [this] { ++slideEnds; },
+                               .onOverhangChanged = [this] { ++overhangChanges; },
+                               .onPlaced =
+                                   [this] {
+                                     ++placed;
+                                     return Future<void>::completed();
+                                   }});
   }
 
   std::size_t moves() const { return window->callsStartingWith("setPosition").size(); }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -72,6 +73,15 @@ class ZoneClock : public engine::Clock {
 
   // Microseconds since the epoch now.
   std::int64_t instantMicros() const { return _startMicros + _rt.loop().nowMicros(); }
+  // The local clock now, as "HH:MM:SS".
+  std::string face() const {
+    const std::time_t seconds = static_cast<std::time_t>(instantMicros() / 1'000'000);
+    std::tm tm{};
+    localtime_r(&seconds, &tm);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return text;
+  }
   // Runs virtual time, frames included, to `offset` after the universal instant `at`.
   void runTo(std::time_t at, std::chrono::microseconds offset = {}) {
     _rt.pump(
