@@ -38,8 +38,10 @@
 #   the window; see engine/qt/engine_stats.h):
 #   frames/s    frames the frame scheduler produced
 #   ticks/chg   ticker ticks per shown-frame change: transient frame callbacks run, divided by
-#               the repaints of the window (every shown-frame change is one repaint)
+#               the shown-frame changes (every one is a repaint or a direct put)
+#   wake/chg    wake-ups (context switches of all threads, as wake/s) per shown-frame change
 #   repaint/s   updates of the window's backing store
+#   puts/s      frame changes put straight into the window (past the backing store's updates)
 #   flush kB/s  the area those updates repainted × 4 bytes a pixel: the bytes the backing
 #               store puts to X (approximate: counted from the paint areas, not read from X)
 #   cold ms     from exec (bench_exec_stamp) to the first flushed frame that shows a pixel,
@@ -318,9 +320,11 @@ measure() {
         tk = field(c1, "ticks") - field(c0, "ticks")
         rp = field(c1, "repaints") - field(c0, "repaints")
         by = field(c1, "flushed_bytes") - field(c0, "flushed_bytes")
-        printf " frames=%.3f repaints=%.3f flush=%.3f frames_n=%d ticks_n=%d repaints_n=%d",
-          fr / et, rp / et, by / 1024 / et, fr, tk, rp
-        if (rp > 0) printf " ticks_per_change=%.3f", tk / rp
+        dp = field(c1, "direct_puts") - field(c0, "direct_puts")
+        ch = rp + dp
+        printf " frames=%.3f repaints=%.3f flush=%.3f puts=%.3f frames_n=%d ticks_n=%d repaints_n=%d puts_n=%d",
+          fr / et, rp / et, by / 1024 / et, dp / et, fr, tk, rp, dp
+        if (ch > 0) printf " ticks_per_change=%.3f wakes_per_change=%.3f", tk / ch, (b[3] - a[3]) / dt * et / ch
       }
       printf "\n"
     }' >>"$RESULTS"
@@ -453,9 +457,9 @@ function ratio(v, r) {
   next
 }
 BEGIN {
-  nfig = split("cpu cpu_ns x_cpu rss pss wake threads frames ticks_per_change repaints flush", fig, " ")
-  split("2 3 3 1 1 2 0 2 2 2 1", dec, " ")
-  split("cpu% cpu%ns X_cpu% RSS_MB PSS_MB wake/s threads frames/s ticks/chg repaint/s flush_kB/s", head, " ")
+  nfig = split("cpu cpu_ns x_cpu rss pss wake threads frames ticks_per_change wakes_per_change repaints puts flush", fig, " ")
+  split("2 3 3 1 1 2 0 2 2 2 2 2 1", dec, " ")
+  split("cpu% cpu%ns X_cpu% RSS_MB PSS_MB wake/s threads frames/s ticks/chg wake/chg repaint/s puts/s flush_kB/s", head, " ")
   nsub = split("tuvo-day tuvo-night tuvo-hidden oneko xpenguins qt-floor", sub_, " ")
 }
 END {

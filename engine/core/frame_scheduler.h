@@ -78,11 +78,41 @@ class FrameScheduler : public CurrentSlot<FrameScheduler> {
   // Produces a frame now, stamped with the current vsync instant (tests and backends).
   void handleFrame();
 
+  // The stamp of the frame a request made now would get: the frame already asked for, or the
+  // next vsync instant no frame has used (the wake's instant while a wake runs).
+  Duration nextFrameStamp() const;
+
+  // Shared wakes. Everyone who naps until the same instant of frame time joins one wake, and
+  // one one-shot timer serves them all: the first joiner arms it `delay` from now, aimed at the
+  // vsync instant `vsync`; later joiners keep it. When it fires, the joiners' callbacks run in
+  // joining order with that vsync instant as the wake's (see setWakeVsync), and the frame they
+  // asked for is produced right there, in the same wake-up, when its instant has come: a nap
+  // that ends in a frame change costs the loop one wake-up, not a wake and then a frame timer.
+  struct WakeTicket {
+    std::int64_t target = 0;
+    std::uint64_t id = 0;
+  };
+  WakeTicket joinWake(Duration target, Duration vsync, Duration delay, Task onWake);
+  // Leaves a wake that has not fired; the last joiner to leave cancels its timer. A ticket of
+  // a wake that fired or was left already is ignored.
+  void leaveWake(const WakeTicket& ticket);
+  // Distinct nap instants that hold a pending wake timer.
+  std::size_t pendingWakeCount() const { return _wakes.size(); }
+
  private:
   std::int64_t vsyncAt(std::int64_t index) const;
   std::int64_t firstVsyncAtOrAfter(std::int64_t instant) const;
+  // The vsync index a frame asked for now gets (armFrame's choice).
+  std::int64_t nextFrameIndex() const;
   void produceFrame(std::int64_t vsyncIndex);
   void armFrame();
+  void fireWake(std::int64_t target);
+
+  struct SharedWake {
+    Duration vsync{0};
+    Timer timer;
+    std::vector<std::pair<std::uint64_t, Task>> joiners;  // in joining order
+  };
 
   EventLoop& _loop;
   int _fps;
@@ -95,6 +125,9 @@ class FrameScheduler : public CurrentSlot<FrameScheduler> {
   bool _explicitRequest = false;
   std::optional<std::int64_t> _wakeVsyncIndex;
   Timer _frameTimer;
+  std::int64_t _armedIndex = -1;              // the vsync index of the frame _frameTimer produces
+  std::map<std::int64_t, SharedWake> _wakes;  // by target frame time, µs
+  std::uint64_t _nextWakeId = 1;
   int _nextId = 1;
   std::map<int, FrameCallback> _transient;
   std::map<int, FrameCallback> _inFlight;

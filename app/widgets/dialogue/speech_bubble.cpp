@@ -18,6 +18,8 @@
 #include "app/widgets/dialogue/speech_bubble_slot.h"
 #include "engine/core/asset_bundle.h"
 #include "engine/core/debug_log.h"
+#include "engine/platform/plugin_registry.h"
+#include "engine/platform/window_pixels.h"
 #include "engine/widgets/gestures.h"
 
 namespace tuvo {
@@ -192,6 +194,11 @@ SpeechBubble::SpeechBubble(const Props& props, QWidget* parent)
   new engine::TapGesture(this, [this] { _handleTap(); });  // owned by this widget
   // Screen readers hear the whole line at once, as it will read when typed out.
   setAccessibleName(_props.text);
+  // Drawn above the character: no frame change may go straight to the window under it.
+  if (auto pixels = engine::PluginRegistry::instance().lookup<engine::WindowPixels>(
+          engine::kWindowPixelsName)) {
+    pixels->addCover(this);
+  }
   _attachTo(_props.controller);
   _startTypewriter();
   markNeedsBuild();

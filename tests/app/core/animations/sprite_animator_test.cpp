@@ -89,10 +89,10 @@ class SpriteAnimatorTest : public ::testing::Test {
       vsync};
 };
 
-// The nap example on a fine frame grid: a first tick at 1.004 s in a frame held for 9 steps
-// plans a nap to 1.375 s (grid step 33) with a 365 ms timer; whether the next tick comes on
-// the wake, 5 ms before the target or 0.5 ms after it, it takes the 9 steps and shows the
-// next frame, and the following nap ends at step 42 (1.75 s).
+// The nap example on a fine frame grid: a clip started at 1.004 s in a frame held for 9 steps
+// plans at once (without a tick of its own) a nap to 1.375 s (grid step 33) with a 365 ms timer;
+// whether the next tick comes on the wake, 5 ms before the target or 0.5 ms after it, it takes the
+// 9 steps and shows the next frame, and the following nap ends at step 42 (1.75 s).
 TEST(SpriteAnimatorNapTest, ANapEndsAtTheGridInstantWhereTheShownFramesHoldEnds) {
   for (const std::int64_t tickAt : {1'369'000, 1'370'000, 1'375'500}) {
     SCOPED_TRACE(tickAt);
@@ -113,10 +113,10 @@ TEST(SpriteAnimatorNapTest, ANapEndsAtTheGridInstantWhereTheShownFramesHoldEnds)
     };
 
     rt.runUntil(1'004'000);
-    animator->play("slow");
-    rt.loop.elapse(Duration(0));  // the first frame, at 1.004 s: aligns to the grid
-    EXPECT_EQ(rt.scheduler->frameTimeStamp().count(), 1'004'000);
+    animator->play("slow");  // at 1.004 s: aligns to the grid
     EXPECT_EQ(wakeDueTimes(), (std::vector<std::int64_t>{1'369'000}));
+    rt.loop.elapse(Duration(0));
+    EXPECT_EQ(rt.scheduler->frameCount(), 0u);
     EXPECT_EQ(PacedTicker::pendingWakeCount(), 1u);
 
     rt.runUntil(1'368'999);
