@@ -125,15 +125,22 @@ FrameChangeCache::Change FrameChangeCache::compare(const QRectF& from, const QRe
 
 QImage FrameChangeCache::render(const Change& change) {
   ++_renders;
-  QImage pixels(change.area.size(), QImage::Format_ARGB32_Premultiplied);
-  pixels.fill(Qt::transparent);
-  if (!_sheet || _sheet->isNull() || change.to.isEmpty()) return pixels;
-  QPainter painter(&pixels);
-  // As the view paints: no SmoothPixmapTransform, the box's origin moved to the area's.
-  painter.translate(-change.area.topLeft());
-  painter.drawImage(TuvoWidget::_fitRect(QSizeF(_box), QSizeF(change.to.size())), *_sheet,
-                    QRectF(change.to));
-  return pixels;
+  // Painted as the view paints: the whole box's geometry, clipped to the area, so that the
+  // unsmoothed scaling starts every sheet pixel's copies where the view's paint does (a paint
+  // moved to the area's origin can round them a pixel apart).
+  if (_canvas.size() != _box) _canvas = QImage(_box, QImage::Format_ARGB32_Premultiplied);
+  {
+    QPainter painter(&_canvas);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(change.area, Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (_sheet && !_sheet->isNull() && !change.to.isEmpty()) {
+      painter.setClipRect(change.area);
+      painter.drawImage(TuvoWidget::_fitRect(QSizeF(_box), QSizeF(change.to.size())), *_sheet,
+                        QRectF(change.to));
+    }
+  }
+  return _canvas.copy(change.area);
 }
 
 }  // namespace tuvo

@@ -17,7 +17,8 @@ namespace tuvo {
 // few frames compares and scales each pair once. Bounded twice: at most kMaxEntries pairs
 // (the least recently used goes first), and at most kMaxPixelBytes of pixels over all of them
 // (the least recently used pairs drop their pixels first and keep only their area). Nothing
-// else is scaled: never the whole sheet, only the changed part of one frame.
+// else is scaled: never the whole sheet, only the changed part of one frame (painted on one
+// box-sized canvas that is kept, ~115 kB for the companion's box).
 class FrameChangeCache {
  public:
   static constexpr std::size_t kMaxEntries = 64;
@@ -67,6 +68,7 @@ class FrameChangeCache {
   std::uint64_t _renders = 0;
   Change _uncompared;
   QImage _scratch;
+  QImage _canvas;  // the box, where changes are painted before their area is copied out
 };
 
 }  // namespace tuvo

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -451,6 +452,53 @@ TEST_F(SpriteAnimatorTest, AnimatorsStartedInTheSameGridStepShareOneWakeTimer) {
   EXPECT_EQ(PacedTicker::pendingWakeCount(), 1u);
   EXPECT_EQ(rt.loop().pendingTimerCount(), 1u);
   other.dispose();
+}
+
+// Every shown-frame change costs the loop one wake-up and one frame: the nap's wake produces
+// the frame it is aimed at itself (no frame timer after it), and a clip started after another
+// one ended plans its first nap at once (no tick one frame later). A clip that just loops, and
+// clips that each end on their last frame and start the next, both hold to that.
+TEST(SpriteAnimatorWakeTest, EveryFrameChangeCostsOneWakeUpAndOneFrame) {
+  for (const bool chained : {false, true}) {
+    SCOPED_TRACE(chained ? "clips one after another" : "a looping clip");
+    engine::test::FakeRuntime rt;
+    engine::SimpleTickerProvider vsync;
+    int changes = 0;
+    bool running = true;
+    std::unique_ptr<SpriteAnimator> animator;
+    animator = std::make_unique<SpriteAnimator>(
+        kClips,
+        [&] {
+          ++changes;
+          // The last frame of "slow" or "plain" ends its clip when its hold ends.
+          const int frame = animator->currentFrame();
+          if (chained && (frame == 2 || frame == 41)) animator->requestExit();
+        },
+        vsync);
+    std::function<void(std::string)> start = [&](const std::string& clip) {
+      animator->play(clip, PlayOptions{1.0, ExitPolicy::finishFrame});
+      animator->onStopped().then([&, clip] {
+        if (running) start(clip == "slow" ? "plain" : "slow");
+      });
+    };
+    if (chained) {
+      start("slow");
+    } else {
+      animator->play("paced");
+    }
+    rt.pump(1s);  // settled
+    const int changesBefore = changes;
+    const std::uint64_t timersBefore = rt.loop().timersRun();
+    const std::uint64_t framesBefore = rt.scheduler().frameCount();
+    rt.elapse(20s);
+    const int made = changes - changesBefore;
+    ASSERT_GT(made, 40);
+    EXPECT_EQ(rt.loop().timersRun() - timersBefore, static_cast<std::uint64_t>(made));
+    EXPECT_EQ(rt.scheduler().frameCount() - framesBefore, static_cast<std::uint64_t>(made));
+    running = false;
+    animator->dispose();
+    rt.loop().flushMicrotasks();
+  }
 }
 
 }  // namespace
