@@ -3,12 +3,12 @@
 # what it shows at three times of day, the tray menu (hide, show, another character, quit),
 # a tap on the character and a click beside it, and a drag that drops it half off the screen.
 # Screenshots of every step are kept in the folder given as the third argument.
-#   companion_e2e_test.sh <Desktop_Tuvo> <x_probe> <screenshot folder> <desktop_session.sh>
+#   companion_e2e_test.sh <Desktop_Tuvo> <x_probe> <screenshot folder>
 set -euo pipefail
-host=$1 probe=$2 shots=$3 session=$4
-work=$(mktemp -d /tmp/tuvo-companion-e2e.XXXXXX)
-export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config TZ=UTC
-mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
+host=$1 probe=$2 shots=$3
+source "$(dirname "$0")/e2e_script.sh"
+e2e_work companion-e2e
+export XDG_CONFIG_HOME=$work/config TZ=UTC
 mkdir -p "$shots"
 rm -f "$shots"/*.png
 # Without a session bus Qt's tray icon is an XEmbed icon inside trayer.
@@ -17,23 +17,8 @@ export QT_QPA_PLATFORM=xcb
 settings=$XDG_CONFIG_HOME/DesktopTuvo/preferences.conf
 faketime_lib=$(ls /usr/lib/*/faketime/libfaketimeMT.so.1 | head -n 1)
 
-pids=()
-host_pid=
-cleanup() {
-  local pid
-  for pid in "${pids[@]}" $host_pid; do
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  desktop_stop
-}
-fail() {
-  echo "FAIL: $*" >&2
-  import -window root "$shots/failure.png" 2>/dev/null || true
-  echo "--- Desktop_Tuvo log (last 40 lines)" >&2
-  tail -n 40 "$work/host.log" >&2 || true
-  exit 1
-}
+e2e_on_failure 'import -window root "$shots/failure.png" 2>/dev/null'
+e2e_log "Desktop_Tuvo log" "$work/host.log" 40
 echo 0 >"$work/step"
 shot() {  # keeps a numbered screenshot and prints its path
   local step file
@@ -44,23 +29,16 @@ shot() {  # keeps a numbered screenshot and prints its path
   echo "$file"
 }
 
-source "$session"
-desktop_start
-trap cleanup EXIT
+e2e_desktop_start
 
 # The window below the companion: the whole screen, white.
 "$probe" window 0 0 1280 800 >"$work/below.log" &
-pids+=($!)
+e2e_track $!
 wait_until 10 grep -q mapped "$work/below.log" || fail "the window below did not show"
 
 # --- helpers on the companion's window ---
-viewable() { xwininfo -name "Desktop Tuvo" 2>/dev/null | grep -q IsViewable; }
 await_viewable() { wait_until 60 viewable || fail "the companion's window did not show"; }
 await_hidden() { wait_until 20 not viewable || fail "the companion's window did not hide"; }
-# "x y" of the window's top-left corner on the screen.
-window_xy() {
-  xwininfo -name "Desktop Tuvo" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}'
-}
 # Pixels of the region "WxH+X+Y" in image $1 within 8 % of the colour $3.
 count_near() {
   convert "$1" -crop "$2" +repage -fuzz 8% -fill black +opaque "$3" -fill white -opaque "$3" \
@@ -108,12 +86,11 @@ start_at() {  # local time "HH:MM"
   LD_PRELOAD="$faketime_lib" FAKETIME="@2026-12-16 $1:00" FAKETIME_DONT_FAKE_MONOTONIC=1 \
     "$host" 2>"$work/host.log" &
   host_pid=$!
+  e2e_track "$host_pid"
   await_viewable
 }
 stop_host() {
-  kill "$host_pid" 2>/dev/null || true
-  wait "$host_pid" 2>/dev/null || true
-  host_pid=
+  e2e_end "$host_pid"
   await_hidden
 }
 
@@ -197,11 +174,8 @@ changed=$(compare -metric AE -fuzz 5% "$work/before.png" "$work/after.png" null:
 # 7. Quit: exit code 0, and the stored position is the window's.
 read -r qx qy < <(window_xy)
 tray_menu Down Down Down Down Down Return
-running() { kill -0 "$1" 2>/dev/null; }
 wait_until 10 not running "$host_pid" || fail "quit did not end the companion"
-status=0
-wait "$host_pid" || status=$?
-host_pid=
+e2e_wait "$host_pid"
 ((status == 0)) || fail "quit ended with exit code $status"
 stored_x=$(sed -n 's/^companion_window_x=\(double:\)\?\(.*\)/\2/p' "$settings")
 stored_y=$(sed -n 's/^companion_window_y=\(double:\)\?\(.*\)/\2/p' "$settings")

@@ -3,41 +3,22 @@
 # changes: a drag keeps the offset at which the character was grabbed, and when the 3840 × 2160
 # screen is switched to 1280 × 800 (xrandr) the window, left off the smaller screen by the
 # window manager, comes back onto it, and no position off the screen is ever stored.
-#   companion_screens_e2e_test.sh <Desktop_Tuvo> <desktop_session.sh>
+#   companion_screens_e2e_test.sh <Desktop_Tuvo>
 set -euo pipefail
-host=$1 session=$2
-work=$(mktemp -d /tmp/tuvo-screens-e2e.XXXXXX)
-export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config
-mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
+host=$1
+source "$(dirname "$0")/e2e_script.sh"
+e2e_work screens-e2e
+export XDG_CONFIG_HOME=$work/config
+e2e_log "Desktop_Tuvo log" "$work/host.log" 40
 # Without a session bus Qt's tray icon is an XEmbed icon inside trayer.
 unset DBUS_SESSION_BUS_ADDRESS
 export QT_QPA_PLATFORM=xcb
 settings=$XDG_CONFIG_HOME/DesktopTuvo/preferences.conf
 
-host_pid=
-cleanup() {
-  if [[ -n $host_pid ]]; then
-    xdotool mouseup 1 2>/dev/null || true
-    kill "$host_pid" 2>/dev/null || true
-    wait "$host_pid" 2>/dev/null || true
-  fi
-  desktop_stop
-}
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- Desktop_Tuvo log (last 40 lines)" >&2
-  tail -n 40 "$work/host.log" >&2 || true
-  exit 1
-}
+DESKTOP_SIZE=3840x2160 e2e_desktop_start
+# A test that fails mid-drag leaves no button held.
+e2e_at_exit "xdotool mouseup 1 2>/dev/null"
 
-source "$session"
-DESKTOP_SIZE=3840x2160 desktop_start
-trap cleanup EXIT
-
-# "x y" of the window's top-left corner on the screen.
-window_xy() {
-  xwininfo -name "Desktop Tuvo" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}'
-}
 # "x y" of the stored position, or nothing before the first save.
 stored_xy() {
   local x y
@@ -54,7 +35,7 @@ centre_on_screen() {
 
 "$host" 2>"$work/host.log" &
 host_pid=$!
-viewable() { xwininfo -name "Desktop Tuvo" 2>/dev/null | grep -q IsViewable; }
+e2e_track "$host_pid"
 wait_until 60 viewable || fail "the window did not show"
 sleep 1
 
@@ -80,18 +61,14 @@ check_grab() {
   ((X - mx == grab_x && Y - my == grab_y)) ||
     fail "$1: the window is at $mx,$my under the pointer at $X,$Y; grabbed at $grab_x,$grab_y"
 }
-for i in $(seq 1 10); do
-  xdotool mousemove_relative -- -10 -5
-  sleep 0.03
+for stage in "halfway" "at the end"; do
+  for i in $(seq 1 10); do
+    xdotool mousemove_relative -- -10 -5
+    sleep 0.03
+  done
+  sleep 0.4
+  check_grab "$stage"
 done
-sleep 0.4
-check_grab "halfway"
-for i in $(seq 1 10); do
-  xdotool mousemove_relative -- -10 -5
-  sleep 0.03
-done
-sleep 0.4
-check_grab "at the end"
 xdotool mouseup 1
 sleep 0.5
 
@@ -121,9 +98,7 @@ done
 
 # 3. Quit (SIGTERM quits as the menu does): the stored position is the window's, on the screen.
 kill -s TERM "$host_pid"
-status=0
-wait "$host_pid" || status=$?
-host_pid=
+e2e_wait "$host_pid"
 ((status == 0)) || fail "quit ended with exit code $status"
 read -r x y < <(stored_xy)
 awk -v a="$x" -v b="$nx" -v c="$y" -v d="$ny" \

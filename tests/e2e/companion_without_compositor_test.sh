@@ -5,13 +5,12 @@
 # the bubble stays behind once it is gone; and on the 24-bit screen the window switches to true
 # transparency when a compositing manager starts and back to its shape when it stops.
 # Screenshots of every step are kept in the folder given as the third argument.
-#   companion_without_compositor_test.sh <Desktop_Tuvo> <x_probe> <screenshot folder> \
-#       <desktop_session.sh>
+#   companion_without_compositor_test.sh <Desktop_Tuvo> <x_probe> <screenshot folder>
 set -euo pipefail
-host=$1 probe=$2 shots=$3 session=$4
-work=$(mktemp -d /tmp/tuvo-no-compositor-e2e.XXXXXX)
-export XDG_RUNTIME_DIR=$work/runtime TZ=UTC
-mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
+host=$1 probe=$2 shots=$3
+source "$(dirname "$0")/e2e_script.sh"
+e2e_work no-compositor-e2e
+export TZ=UTC
 mkdir -p "$shots"
 rm -f "$shots"/*.png
 unset DBUS_SESSION_BUS_ADDRESS
@@ -20,27 +19,9 @@ faketime_lib=$(ls /usr/lib/*/faketime/libfaketimeMT.so.1 | head -n 1)
 desktop='#4f7a94'  # the root colour desktop_session.sh sets
 ink='#2A2230'      # the bubble's outline and text
 
-host_pid=
-cleanup() {
-  if [[ -n $host_pid ]]; then
-    kill "$host_pid" 2>/dev/null || true
-    wait "$host_pid" 2>/dev/null || true
-  fi
-  desktop_stop
-}
-fail() {
-  echo "FAIL ($kind): $*" >&2
-  import -window root "$shots/$kind-failure.png" 2>/dev/null || true
-  echo "--- Desktop_Tuvo log (last 30 lines)" >&2
-  tail -n 30 "$work/host.log" >&2 || true
-  exit 1
-}
-source "$session"
-trap cleanup EXIT
+e2e_on_failure 'echo "(on the $kind screen)" >&2; import -window root "$shots/$kind-failure.png" 2>/dev/null'
+e2e_log "Desktop_Tuvo log" "$work/host.log" 30
 
-window_xy() {
-  xwininfo -name "Desktop Tuvo" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}'
-}
 # Takes a screenshot into $1; succeeds, noting where the window was in it (wx, wy), when the
 # window stood still meanwhile (the companion may walk).
 capture_still() {
@@ -79,10 +60,6 @@ character_pixels() {
   echo $((140 * 140 - $(count_near "$1" 140x140+80+160 "$desktop" 8%)))
 }
 
-logged() { (($(grep -c -- "$1" "$work/host.log" || true) >= $2)); }
-await_line() {  # up to 20 s for the $2nd line (default the first) matching $1 in the host log
-  wait_until 20 logged "$1" "${2:-1}" || fail "no line \"$1\" (number ${2:-1}) in the log"
-}
 bubble_is() {  # whether the window shows a bubble ($1 = yes) or none ($1 = no)
   local n
   capture "$work/poll.png"
@@ -111,17 +88,16 @@ expect_no_black() {
 
 start_desktop() {  # $1: colour depth
   kind="${1}bit"
-  DESKTOP_DEPTH=$1 DESKTOP_COMPOSITOR=0 desktop_start
+  DESKTOP_DEPTH=$1 DESKTOP_COMPOSITOR=0 e2e_desktop_start
   : >"$work/host.log"
   # By day the companion greets with a bubble at start.
   LD_PRELOAD="$faketime_lib" FAKETIME="@2026-12-16 10:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1 \
     "$host" 2>"$work/host.log" &
   host_pid=$!
+  e2e_track "$host_pid"
 }
 stop_desktop() {
-  kill "$host_pid" 2>/dev/null || true
-  wait "$host_pid" 2>/dev/null || true
-  host_pid=
+  e2e_end "$host_pid"
   desktop_stop
 }
 
@@ -141,17 +117,17 @@ bubble_and_after() {
 
 # 1. A 24-bit screen without a compositing manager; one starts, and stops again.
 start_desktop 24
-await_line "no compositing manager is running; the window shows only what it draws"
+await_line "$work/host.log" "no compositing manager is running; the window shows only what it draws"
 await_shape shaped
 bubble_and_after
 desktop_start_compositor
-await_line "a compositing manager is running; the window is transparent"
+await_line "$work/host.log" "a compositing manager is running; the window is transparent"
 await_shape unshaped
 sleep 0.5
 shot compositor-started
 expect_no_black "$file"
 desktop_stop_compositor
-await_line "no compositing manager is running; the window shows only what it draws" 2
+await_line "$work/host.log" "no compositing manager is running; the window shows only what it draws" 2
 await_shape shaped
 sleep 0.5
 shot compositor-stopped
@@ -161,7 +137,7 @@ stop_desktop
 # 2. A 16-bit screen: no visual with alpha, so the window stays shaped with a compositing
 # manager too.
 start_desktop 16
-await_line "the window has no visual with an alpha channel; it shows only what it draws"
+await_line "$work/host.log" "the window has no visual with an alpha channel; it shows only what it draws"
 await_shape shaped
 bubble_and_after
 desktop_start_compositor

@@ -4,58 +4,27 @@
 # below, also after the window moved under a still pointer and after a pointer warp; closing the
 # window leaves the process running. The host is click_through_host, which sends App's start-up
 # calls itself and says which rectangle it sent.
-#   host_click_through_test.sh <click_through_host> <x_probe> <desktop_session.sh>
+#   host_click_through_test.sh <click_through_host> <x_probe>
 set -euo pipefail
-host=$1 probe=$2 session=$3
-work=$(mktemp -d /tmp/tuvo-host-e2e.XXXXXX)
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 0700 "$XDG_RUNTIME_DIR"
-
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  desktop_stop
-}
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- host log" >&2
-  cat "$work/host.log" >&2 || true
-  echo "--- window below" >&2
-  cat "$work/below.log" >&2 || true
-  exit 1
-}
-# Counts lines matching $2 in file $1.
-count() { grep -c -- "$2" "$1" 2>/dev/null || true; }
-# Whether file $1 has at least $3 lines matching $2.
-has_lines() { (($(count "$1" "$2") >= $3)); }
-# Waits up to 20 s for the $3rd (by default the first) line matching $2 in file $1.
-await_line() {
-  wait_until 20 has_lines "$1" "$2" "${3:-1}" ||
-    fail "no line \"$2\" number ${3:-1} in $(basename "$1")"
-}
-
-DESKTOP_TRAY=0 source "$session"
-DESKTOP_TRAY=0 desktop_start
-trap cleanup EXIT
+host=$1 probe=$2
+source "$(dirname "$0")/e2e_script.sh"
+e2e_work host-e2e
+e2e_log "host log" "$work/host.log"
+e2e_log "window below" "$work/below.log"
+DESKTOP_TRAY=0 e2e_desktop_start
 
 # The window below: larger than the host window, which the host places at (200, 200), 300 × 300.
 "$probe" window 0 0 900 700 >"$work/below.log" &
-pids+=($!)
+e2e_track $!
 await_line "$work/below.log" mapped
 
 "$host" 2>"$work/host.log" &
 host_pid=$!
-pids+=($host_pid)
+e2e_track $host_pid
 await_line "$work/host.log" "overlay test: setInteractiveRect -> success"
 
 # The rectangle the host was sent, in the window's pixels.
-read -r left top width height < <(sed -n \
-  's/^overlay test: interactive rect \([0-9]*\),\([0-9]*\) \([0-9]*\)x\([0-9]*\)$/\1 \2 \3 \4/p' \
-  "$work/host.log") || fail "the host did not say which rectangle it sent"
+read_sent_rect "$work/host.log"
 
 # The window's input region is the rectangle itself (rows counted from the window's top, the
 # last edge included), whatever the pointer does. Up to 30 s: a busy machine may take its time
@@ -65,10 +34,6 @@ region="$left,$top $((width + 1))x$((height + 1))"
 wait_until 30 input_is "$region" ||
   fail "the host window's input region is not \"$region\" but \"$("$probe" input "Desktop Tuvo")\""
 
-# "x y" of the window's top-left corner on the screen.
-window_xy() {
-  xwininfo -name "Desktop Tuvo" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}'
-}
 read -r wx wy < <(window_xy)
 
 # Moves the pointer to ($1, $2) through XTest, as a mouse does (raw motion), and clicks.
@@ -122,7 +87,6 @@ await_line "$work/host.log" "overlay test: mouse press at $ix,$iy" 3
 [[ $(count "$work/below.log" "^press") == 3 ]] || fail "the click after a warp went below"
 
 "$probe" close "Desktop Tuvo"
-viewable() { xwininfo -name "Desktop Tuvo" 2>/dev/null | grep -q IsViewable; }
 wait_until 2 not viewable || fail "the window did not close"
 sleep 0.5
 kill -0 "$host_pid" 2>/dev/null || fail "closing the window ended the process"

@@ -4,33 +4,14 @@
 # after a tap on the character, and receives every key typed after the tap.
 # The host is click_through_host, which sends App's start-up calls itself and says which
 # rectangle it sent.
-#   host_focus_test.sh <click_through_host> <x_probe> <desktop_session.sh>
+#   host_focus_test.sh <click_through_host> <x_probe>
 set -euo pipefail
-host=$1 probe=$2 session=$3
-work=$(mktemp -d /tmp/tuvo-focus-e2e.XXXXXX)
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 0700 "$XDG_RUNTIME_DIR"
+host=$1 probe=$2
+source "$(dirname "$0")/e2e_script.sh"
+e2e_work focus-e2e
+e2e_log "host log" "$work/host.log"
+e2e_log "window typed in" "$work/typing.log"
 
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  desktop_stop
-}
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- host log" >&2
-  cat "$work/host.log" >&2 || true
-  echo "--- window typed in" >&2
-  cat "$work/typing.log" >&2 || true
-  exit 1
-}
-has_line() { grep -q -- "$2" "$1" 2>/dev/null; }
-# Waits up to 20 s for a line matching $2 in file $1.
-await_line() { wait_until 20 has_line "$1" "$2" || fail "no line \"$2\" in $(basename "$1")"; }
 # The active window as a decimal id.
 active_window() {
   local hex
@@ -47,13 +28,11 @@ expect_focus_kept() {
   done
 }
 
-DESKTOP_TRAY=0 source "$session"
-DESKTOP_TRAY=0 desktop_start
-trap cleanup EXIT
+DESKTOP_TRAY=0 e2e_desktop_start
 
 # The application the user types in, away from the companion's window, and focused.
 "$probe" typing >"$work/typing.log" &
-pids+=($!)
+e2e_track $!
 await_line "$work/typing.log" "^mapped"
 typing=$(awk '/^mapped/ { print $2; exit }' "$work/typing.log")
 xdotool windowactivate --sync "$typing"
@@ -62,17 +41,13 @@ wait_until 5 focused || fail "the window to type in did not get the focus"
 
 # The host plays the application's start-up calls and says which rectangle it sent.
 "$host" 2>"$work/host.log" &
-pids+=($!)
+e2e_track $!
 await_line "$work/host.log" "overlay test: setInteractiveRect -> success"
 expect_focus_kept "showing the companion"
-read -r left top width height < <(sed -n \
-  's/^overlay test: interactive rect \([0-9]*\),\([0-9]*\) \([0-9]*\)x\([0-9]*\)$/\1 \2 \3 \4/p' \
-  "$work/host.log") || fail "the host did not say which rectangle it sent"
+read_sent_rect "$work/host.log"
 # Up to 30 s: a busy machine may take its time to map and manage the window.
-viewable() { xwininfo -name "Desktop Tuvo" 2>/dev/null | grep -q IsViewable; }
 wait_until 30 viewable || fail "the host window did not show"
-read -r wx wy < <(xwininfo -name "Desktop Tuvo" |
-  awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}')
+read -r wx wy < <(window_xy)
 
 # A tap on the character (the middle of the rectangle) reaches the companion and leaves the
 # focus where it was.

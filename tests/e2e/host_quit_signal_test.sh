@@ -1,31 +1,13 @@
 #!/usr/bin/env bash
 # End to end on a private X desktop: SIGTERM, SIGINT and SIGHUP (a session logout, Ctrl-C) end
 # Desktop_Tuvo through the engine, like the menu's quit, with exit code 0 instead of killing it.
-#   host_quit_signal_test.sh <Desktop_Tuvo> <desktop_session.sh>
+#   host_quit_signal_test.sh <Desktop_Tuvo>
 set -euo pipefail
-host=$1 session=$2
-work=$(mktemp -d /tmp/tuvo-quit-e2e.XXXXXX)
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 0700 "$XDG_RUNTIME_DIR"
-
-host_pid=
-cleanup() {
-  if [[ -n $host_pid ]]; then
-    kill -KILL "$host_pid" 2>/dev/null || true
-    wait "$host_pid" 2>/dev/null || true
-  fi
-  desktop_stop
-}
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- Desktop_Tuvo log" >&2
-  cat "$work/host.log" >&2 || true
-  exit 1
-}
-
-DESKTOP_TRAY=0 source "$session"
-DESKTOP_TRAY=0 desktop_start
-trap cleanup EXIT
+host=$1
+source "$(dirname "$0")/e2e_script.sh"
+e2e_work quit-e2e
+e2e_log "Desktop_Tuvo log" "$work/host.log"
+DESKTOP_TRAY=0 e2e_desktop_start
 export QT_QPA_PLATFORM=xcb
 
 # Bits of SIGHUP (1), SIGINT (2) and SIGTERM (15) in /proc/<pid>/status.
@@ -35,19 +17,17 @@ quit_signals_mask=$(((1 << 0) | (1 << 1) | (1 << 14)))
 ready() {
   local caught
   caught=$(awk '/^SigCgt:/ {print $2}' "/proc/$1/status" 2>/dev/null || true)
-  [[ -n $caught ]] && (((0x$caught & quit_signals_mask) == quit_signals_mask)) &&
-    xwininfo -name "Desktop Tuvo" 2>/dev/null | grep -q IsViewable
+  [[ -n $caught ]] && (((0x$caught & quit_signals_mask) == quit_signals_mask)) && viewable
 }
 
 for signal in TERM INT HUP; do
   # A background job of a script starts with SIGINT ignored; a terminal's Ctrl-C does not.
   env --default-signal=INT,HUP "$host" 2>"$work/host.log" &
   host_pid=$!
+  e2e_track "$host_pid" KILL
   wait_until 60 ready "$host_pid" || fail "Desktop_Tuvo did not start catching the quit signals"
   kill -s "$signal" "$host_pid"
-  status=0
-  wait "$host_pid" || status=$?
-  host_pid=
+  e2e_wait "$host_pid"
   [[ $status == 0 ]] || fail "SIG$signal ended Desktop_Tuvo with exit code $status"
   grep -q "SIG$signal asks the application to quit" "$work/host.log" ||
     fail "SIG$signal did not reach the engine's quit"

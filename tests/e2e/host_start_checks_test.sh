@@ -8,46 +8,24 @@
 #   Without $XDG_RUNTIME_DIR the same holds through a private folder under /tmp.
 # - Without a tray, closing the window quits as the tray menu's "Quit" does (saved, exit 0, one
 #   log line); with a tray it only hides the window.
-#   host_start_checks_test.sh <Desktop_Tuvo> <x_probe> <desktop_session.sh>
+#   host_start_checks_test.sh <Desktop_Tuvo> <x_probe>
 set -euo pipefail
-host=$1 probe=$2 session=$3
-work=$(mktemp -d /tmp/tuvo-start-e2e.XXXXXX)
-export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config
-mkdir -m 0700 "$XDG_RUNTIME_DIR"
+host=$1 probe=$2
+source "$(dirname "$0")/e2e_script.sh"
+e2e_work start-e2e
+export XDG_CONFIG_HOME=$work/config
+e2e_at_exit 'rm -rf "$work"'
 # Without a session bus the tray icon can only be an XEmbed icon: none on a desktop without trayer.
 unset DBUS_SESSION_BUS_ADDRESS
 export QT_QPA_PLATFORM=xcb
 settings=$XDG_CONFIG_HOME/DesktopTuvo/preferences.conf
-# wait_until and the private desktops.
-source "$session"
-
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do
-    kill -CONT "$pid" 2>/dev/null || true
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  desktop_stop
-  rm -rf "$work"
-}
-fail() {
-  echo "FAIL: $*" >&2
-  local log
-  for log in "$work"/*.log; do
-    [[ -e $log ]] || continue
-    echo "--- $(basename "$log")" >&2
-    tail -n 30 "$log" >&2
-  done
-  exit 1
-}
-running() { kill -0 "$1" 2>/dev/null; }
+for log in out stalled early first second third no-runtime-1 no-runtime-2 no-tray tray; do
+  e2e_log "$log.log" "$work/$log.log" 30
+done
 # Waits up to 40 s for process $1 to end; its exit code goes to $status.
 await_exit() {
   wait_until 40 not running "$1" || fail "$2 did not end"
-  status=0
-  wait "$1" || status=$?
+  e2e_wait "$1"
 }
 # Whether process $1 catches SIGTERM now (its bit in SigCgt), read with the shell's own builtins:
 # no process per look, so a caller polling it sees the moment early.
@@ -58,7 +36,6 @@ catches_term() {
   done <"/proc/$1/status"; } 2>/dev/null
   [[ -n $caught ]] && (((0x$caught & (1 << 14)) != 0))
 }
-viewable() { xwininfo -name "Desktop Tuvo" 2>/dev/null | grep -q IsViewable; }
 # Whether process $1 shows its window; fails the test when it ended instead.
 shows_window() {
   viewable && return 0
@@ -74,7 +51,7 @@ start_host() {
   shift
   "$host" "$@" 2>"$log" &
   started=$!
-  pids+=("$started")
+  e2e_track "$started" KILL
 }
 
 # --- no display ---
@@ -101,14 +78,14 @@ DISPLAY=":$bogus" "$host" >"$work/out.log" 2>&1 || status=$?
 numberFile=$work/stalled-display
 Xvfb -displayfd 3 -nolisten tcp 3>"$numberFile" >/dev/null 2>&1 &
 stalled=$!
-pids+=("$stalled")
+e2e_track "$stalled" KILL
 wait_until 10 test -s "$numberFile" || fail "the second Xvfb did not start"
 kill -STOP "$stalled"
 for signal in TERM INT HUP; do
   DISPLAY=":$(tr -d '[:space:]' <"$numberFile")" env --default-signal=INT,HUP \
     "$host" 2>"$work/stalled.log" &
   pid=$!
-  pids+=("$pid")
+  e2e_track "$pid" KILL
   # It waits for the X server from early in its start-up on. The signal goes after a while
   # in any case: a host that does not catch it by then is killed by it.
   wait_until 10 catches_term "$pid" || true
@@ -122,15 +99,14 @@ for signal in TERM INT HUP; do
 done
 kill -CONT "$stalled"
 
-DESKTOP_TRAY=0 desktop_start
-trap cleanup EXIT
+DESKTOP_TRAY=0 e2e_desktop_start
 
 # The earliest moment the host catches SIGTERM: right after its exec, at whatever point of its
 # start-up it then is.
 for round in 1 2 3; do
   env --default-signal=INT,HUP "$host" 2>"$work/early.log" &
   pid=$!
-  pids+=("$pid")
+  e2e_track "$pid" KILL
   for i in $(seq 1 20000); do
     catches_term "$pid" && break
   done
@@ -153,7 +129,7 @@ viewable || fail "the first companion's window went with the second start"
 
 # A crash of the first leaves no lock behind.
 kill -KILL "$first"
-wait "$first" 2>/dev/null || true
+e2e_wait "$first"
 await_gone "the killed companion's window stayed"
 start_host third
 third=$started
@@ -167,7 +143,7 @@ await_exit "$third" "the third Desktop_Tuvo"
 await_gone "the third companion's window stayed"
 env -u XDG_RUNTIME_DIR "$host" 2>"$work/no-runtime-1.log" &
 outer=$!
-pids+=("$outer")
+e2e_track "$outer" KILL
 await_viewable "$outer"
 grep -q "XDG_RUNTIME_DIR is not set; the lock against a second companion is in /tmp/desktop-tuvo-$(id -u)" \
   "$work/no-runtime-1.log" || fail "without XDG_RUNTIME_DIR the host did not say where its lock is"
@@ -199,8 +175,7 @@ grep -q "companion_window_x=double:444" "$settings" || fail "the quit did not sa
 desktop_stop
 
 # --- with a tray, closing only hides ---
-desktop_start
-trap cleanup EXIT
+e2e_desktop_start
 start_host tray
 pid=$started
 await_viewable "$pid"
