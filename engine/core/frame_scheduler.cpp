@@ -59,12 +59,14 @@ void FrameScheduler::scheduleFrame() {
 std::int64_t FrameScheduler::nextFrameIndex() const {
   if (_frameTimer.isActive()) return _armedIndex;
   const std::int64_t now = _loop.nowMicros();
-  // The first vsync instant at or after now that no earlier frame used, or the one a wake
-  // that runs now was aimed at.
+  // The first vsync instant at or after now that no earlier frame used, or, for a wake that
+  // runs now, the one it was aimed at: the frame comes at once. A wake that fired late (a busy
+  // machine delays timers by milliseconds) takes the latest vsync instant that has passed, as
+  // a frame timer that fired late does, instead of waking the loop once more for the next one.
   std::int64_t index = firstVsyncAtOrAfter(now);
-  if (_wakeVsyncIndex && *_wakeVsyncIndex > _lastVsyncIndex && *_wakeVsyncIndex < index &&
-      now - vsyncAt(*_wakeVsyncIndex) <= kLateWakeMicros) {
-    index = *_wakeVsyncIndex;
+  if (_wakeVsyncIndex && *_wakeVsyncIndex > _lastVsyncIndex && *_wakeVsyncIndex < index) {
+    const std::int64_t passed = (now - _origin) * _fps / 1'000'000;
+    index = std::clamp(passed, *_wakeVsyncIndex, index - 1);
   }
   return index;
 }
@@ -124,13 +126,13 @@ void FrameScheduler::fireWake(std::int64_t target) {
   setWakeVsync(std::nullopt);
   // The frame the joiners asked for, now rather than from a timer of its own, once its
   // instant has come (a wake that fired early leaves it to the frame timer).
-  if (wakeIndex && _frameTimer.isActive() && _armedIndex == *wakeIndex &&
-      vsyncAt(*wakeIndex) <= _loop.nowMicros()) {
+  if (wakeIndex && _frameTimer.isActive() && _armedIndex >= *wakeIndex &&
+      vsyncAt(_armedIndex) <= _loop.nowMicros()) {
     _frameTimer.cancel();
     // Stamped as the frame timer would have stamped it: with the latest vsync instant that
     // has passed when the wake came late.
     const std::int64_t passed = (_loop.nowMicros() - _origin) * _fps / 1'000'000;
-    produceFrame(std::max(*wakeIndex, passed));
+    produceFrame(std::max(_armedIndex, passed));
     _loop.drainMicrotasks();
   }
 }

@@ -45,11 +45,11 @@ class FrameScheduler : public CurrentSlot<FrameScheduler> {
   // instant at or after it that no frame has used yet.
   Duration vsyncStampAtOrAfter(Duration stamp) const;
   // For a timer aimed at the vsync instant `stamp`, while its callback runs: a frame asked for
-  // meanwhile takes that instant's frame at once, although the instant has just passed (by at
-  // most kLateWakeMicros; timers fire a little late), instead of waking the loop once more for
-  // the next vsync. Cleared with nullopt.
+  // meanwhile takes that instant's frame at once, although the instant has passed (timers fire
+  // late, by milliseconds on a busy machine), instead of waking the loop once more for the next
+  // vsync; when a later vsync instant has passed too, the frame takes the latest of them.
+  // Cleared with nullopt.
   void setWakeVsync(std::optional<Duration> stamp);
-  static constexpr std::int64_t kLateWakeMicros = 4000;
   // The loop's monotonic clock on the frame time stamps' scale (µs since the scheduler
   // started). A frame that runs late reads more than its stamp here.
   Duration currentTime() const { return Duration(_loop.nowMicros() - _origin); }
