@@ -2,7 +2,10 @@
 # System calls and wake-ups per shown-frame change of the release Desktop_Tuvo standing by day,
 # on a private virtual desktop (Xvfb with Composite, openbox, xcompmgr; no tray). Run by hand.
 #
-#   bench/desktop_syscalls.sh [--seconds N] [--warmup N]
+#   bench/desktop_syscalls.sh [--seconds N] [--warmup N] [--clock HH:MM]
+#
+# --clock: the time of day the companion sees (default 10:00; 23:00 for the character asleep).
+# A window in which the character walked (its window moved) is said so: its calls are a walk's.
 #
 # Counts the system calls of all threads with `strace -c -f` over the window, the shown-frame
 # changes from the companion's own counters (repaints + direct puts, TUVO_STATS, dumped on
@@ -12,10 +15,12 @@ ROOT=$(cd "$(dirname "$(readlink -f "$0")")/.." && pwd)
 cd "$ROOT"
 SECONDS_WINDOW=30
 WARMUP=8
+CLOCK=10:00
 while (($#)); do
   case "$1" in
     --seconds) SECONDS_WINDOW=$2; shift ;;
     --warmup) WARMUP=$2; shift ;;
+    --clock) CLOCK=$2; shift ;;
     *) echo "desktop_syscalls: unknown option $1" >&2; exit 2 ;;
   esac
   shift
@@ -31,7 +36,7 @@ RUN=$(mktemp -d)
 mkdir -p "$RUN/config" "$RUN/runtime"
 chmod 700 "$RUN/runtime"
 env XDG_CONFIG_HOME="$RUN/config" XDG_RUNTIME_DIR="$RUN/runtime" LD_PRELOAD="$FAKETIME_LIB" \
-  FAKETIME="@$(date +%F) 10:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1 TUVO_STATS="$RUN/stats.txt" \
+  FAKETIME="@$(date +%F) $CLOCK:00" FAKETIME_DONT_FAKE_MONOTONIC=1 TUVO_STATS="$RUN/stats.txt" \
   "$TUVO" >"$RUN/log.txt" 2>&1 &
 PID=$!
 trap 'kill $PID 2>/dev/null || true; desktop_stop' EXIT
@@ -46,14 +51,19 @@ dump() {
   wait_until 3 test "$(grep -c counters "$RUN/stats.txt")" -gt "$before"
   grep counters "$RUN/stats.txt" | tail -1
 }
+where() { xwininfo -name "Desktop Tuvo" 2>/dev/null | awk '/Absolute upper-left/ {printf "%s ", $4}'; }
 c0=$(dump)
+p0=$(where)
 w0=$(switches)
 timeout "$SECONDS_WINDOW" strace -c -f -p "$PID" -o "$RUN/strace.txt" 2>/dev/null || true
 w1=$(switches)
+p1=$(where)
 c1=$(dump)
+[[ $p0 == "$p1" ]] || echo "the window moved: the character walked in this window"
 field() { sed -n "s/.* $2=\([0-9]*\).*/\1/p" <<<"$1"; }
 changes=$(($(field "$c1" repaints) - $(field "$c0" repaints) + $(field "$c1" direct_puts) - $(field "$c0" direct_puts)))
-calls=$(awk '$NF == "total" {print $(NF - 1)}' "$RUN/strace.txt")
+# The total line: % seconds usecs/call calls [errors] total.
+calls=$(awk '$NF == "total" {print $4}' "$RUN/strace.txt")
 cat "$RUN/strace.txt"
 echo "changes=$changes direct_puts=$(($(field "$c1" direct_puts) - $(field "$c0" direct_puts))) syscalls=$calls wakeups=$((w1 - w0))"
 awk -v c="$changes" -v s="$calls" -v w="$((w1 - w0))" \
