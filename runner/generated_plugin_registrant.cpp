@@ -6,6 +6,7 @@
 #include "engine/qt/qt_display_service.h"
 #include "engine/qt/qt_preference_store.h"
 #include "engine/qt/qt_tray_service.h"
+#include "engine/qt/qt_window_pixels.h"
 #include "engine/qt/qt_window_service.h"
 
 namespace tuvo {
@@ -20,6 +21,8 @@ void registerPlatformPlugins(engine::PluginRegistry& registry, QWidget* window,
                                                 std::make_shared<engine::QtTrayService>(assets));
   registry.registerService<engine::PreferenceStore>(engine::kPreferenceStoreName,
                                                     std::make_shared<engine::QtPreferenceStore>());
+  registry.registerService<engine::WindowPixels>(engine::kWindowPixelsName,
+                                                 std::make_shared<engine::QtWindowPixels>());
 }
 
 }  // namespace tuvo

@@ -63,17 +63,31 @@ void FrameScheduler::scheduleFrame() {
   armFrame();
 }
 
+std::int64_t FrameScheduler::nextFrameIndex() const {
+  if (_frameTimer.isActive()) return _armedIndex;
+  const std::int64_t now = _loop.nowMicros();
+  // The first vsync instant at or after now that no earlier frame used, or, for a wake that
+  // runs now, the one it was aimed at: the frame comes at once. A wake that fired late (a busy
+  // machine delays timers by milliseconds) takes the latest vsync instant that has passed, as
+  // a frame timer that fired late does, instead of waking the loop once more for the next one.
+  std::int64_t index = firstVsyncAtOrAfter(now);
+  if (_wakeVsyncIndex && *_wakeVsyncIndex > _lastVsyncIndex && *_wakeVsyncIndex < index) {
+    const std::int64_t passed = (now - _origin) * _fps / 1'000'000;
+    index = std::clamp(passed, *_wakeVsyncIndex, index - 1);
+  }
+  return index;
+}
+
+Duration FrameScheduler::nextFrameStamp() const {
+  return Duration(vsyncAt(nextFrameIndex()) - _origin);
+}
+
 void FrameScheduler::armFrame() {
   if (_frameTimer.isActive()) return;
   const std::int64_t now = _loop.nowMicros();
-  // The first vsync instant at or after now that no earlier frame used, or the one a wake
-  // that runs now was aimed at.
-  std::int64_t index = firstVsyncAtOrAfter(now);
-  if (_wakeVsyncIndex && *_wakeVsyncIndex > _lastVsyncIndex && *_wakeVsyncIndex < index &&
-      now - vsyncAt(*_wakeVsyncIndex) <= kLateWakeMicros) {
-    index = *_wakeVsyncIndex;
-  }
+  const std::int64_t index = nextFrameIndex();
   const std::int64_t due = std::max(vsyncAt(index), now);
+  _armedIndex = index;
   _frameTimer = Timer::oneShot(Duration(due - now), [this, index] {
     // A timer that fired late (the loop was blocked) stamps the frame with the latest vsync
     // instant that has passed, not the one it was armed for.
@@ -81,6 +95,53 @@ void FrameScheduler::armFrame() {
     produceFrame(std::max(index, passed));
     _loop.drainMicrotasks();
   });
+}
+
+FrameScheduler::WakeTicket FrameScheduler::joinWake(Duration target, Duration vsync, Duration delay,
+                                                    Task onWake) {
+  const std::int64_t key = target.count();
+  auto it = _wakes.find(key);
+  if (it == _wakes.end() || !it->second.timer.isActive()) {
+    SharedWake wake;
+    wake.vsync = vsync;
+    wake.timer = Timer::oneShot(delay, [this, key] { fireWake(key); });
+    it = _wakes.insert_or_assign(key, std::move(wake)).first;
+  }
+  const std::uint64_t id = _nextWakeId++;
+  it->second.joiners.emplace_back(id, std::move(onWake));
+  return WakeTicket{key, id};
+}
+
+void FrameScheduler::leaveWake(const WakeTicket& ticket) {
+  auto it = _wakes.find(ticket.target);
+  if (it == _wakes.end()) return;
+  std::erase_if(it->second.joiners, [&](const auto& joiner) { return joiner.first == ticket.id; });
+  if (!it->second.joiners.empty()) return;
+  it->second.timer.cancel();
+  _wakes.erase(it);
+}
+
+void FrameScheduler::fireWake(std::int64_t target) {
+  auto node = _wakes.extract(target);
+  if (node.empty()) return;
+  // Out of the map first: a joiner may nap again, until this very instant or another one.
+  const std::vector<std::pair<std::uint64_t, Task>> joiners = std::move(node.mapped().joiners);
+  const Duration vsync = node.mapped().vsync;
+  setWakeVsync(vsync);
+  const std::optional<std::int64_t> wakeIndex = _wakeVsyncIndex;
+  for (const auto& joiner : joiners) invokeReporting([&](Duration) { joiner.second(); }, vsync);
+  setWakeVsync(std::nullopt);
+  // The frame the joiners asked for, now rather than from a timer of its own, once its
+  // instant has come (a wake that fired early leaves it to the frame timer).
+  if (wakeIndex && _frameTimer.isActive() && _armedIndex >= *wakeIndex &&
+      vsyncAt(_armedIndex) <= _loop.nowMicros()) {
+    _frameTimer.cancel();
+    // Stamped as the frame timer would have stamped it: with the latest vsync instant that
+    // has passed when the wake came late.
+    const std::int64_t passed = (_loop.nowMicros() - _origin) * _fps / 1'000'000;
+    produceFrame(std::max(_armedIndex, passed));
+    _loop.drainMicrotasks();
+  }
 }
 
 void FrameScheduler::handleFrame() {

@@ -47,11 +47,11 @@ class FrameScheduler : public CurrentSlot<FrameScheduler> {
   // instant at or after it that no frame has used yet.
   Duration vsyncStampAtOrAfter(Duration stamp) const;
   // For a timer aimed at the vsync instant `stamp`, while its callback runs: a frame asked for
-  // meanwhile takes that instant's frame at once, although the instant has just passed (by at
-  // most kLateWakeMicros; timers fire a little late), instead of waking the loop once more for
-  // the next vsync. Cleared with nullopt.
+  // meanwhile takes that instant's frame at once, although the instant has passed (timers fire
+  // late, by milliseconds on a busy machine), instead of waking the loop once more for the next
+  // vsync; when a later vsync instant has passed too, the frame takes the latest of them.
+  // Cleared with nullopt.
   void setWakeVsync(std::optional<Duration> stamp);
-  static constexpr std::int64_t kLateWakeMicros = 4000;
   // The loop's monotonic clock on the frame time stamps' scale (µs since the scheduler
   // started). A frame that runs late reads more than its stamp here.
   Duration currentTime() const { return Duration(_loop.nowMicros() - _origin); }
@@ -98,6 +98,27 @@ class FrameScheduler : public CurrentSlot<FrameScheduler> {
     return *object;
   }
 
+  // The stamp of the frame a request made now would get: the frame already asked for, or the
+  // next vsync instant no frame has used (the wake's instant while a wake runs).
+  Duration nextFrameStamp() const;
+
+  // Shared wakes. Everyone who naps until the same instant of frame time joins one wake, and
+  // one one-shot timer serves them all: the first joiner arms it `delay` from now, aimed at the
+  // vsync instant `vsync`; later joiners keep it. When it fires, the joiners' callbacks run in
+  // joining order with that vsync instant as the wake's (see setWakeVsync), and the frame they
+  // asked for is produced right there, in the same wake-up, when its instant has come: a nap
+  // that ends in a frame change costs the loop one wake-up, not a wake and then a frame timer.
+  struct WakeTicket {
+    std::int64_t target = 0;
+    std::uint64_t id = 0;
+  };
+  WakeTicket joinWake(Duration target, Duration vsync, Duration delay, Task onWake);
+  // Leaves a wake that has not fired; the last joiner to leave cancels its timer. A ticket of
+  // a wake that fired or was left already is ignored.
+  void leaveWake(const WakeTicket& ticket);
+  // Distinct nap instants that hold a pending wake timer.
+  std::size_t pendingWakeCount() const { return _wakes.size(); }
+
  private:
   struct Attachment {
     std::type_index type;
@@ -106,8 +127,17 @@ class FrameScheduler : public CurrentSlot<FrameScheduler> {
 
   std::int64_t vsyncAt(std::int64_t index) const;
   std::int64_t firstVsyncAtOrAfter(std::int64_t instant) const;
+  // The vsync index a frame asked for now gets (armFrame's choice).
+  std::int64_t nextFrameIndex() const;
   void produceFrame(std::int64_t vsyncIndex);
   void armFrame();
+  void fireWake(std::int64_t target);
+
+  struct SharedWake {
+    Duration vsync{0};
+    Timer timer;
+    std::vector<std::pair<std::uint64_t, Task>> joiners;  // in joining order
+  };
 
   EventLoop& _loop;
   int _fps;
@@ -120,6 +150,9 @@ class FrameScheduler : public CurrentSlot<FrameScheduler> {
   bool _explicitRequest = false;
   std::optional<std::int64_t> _wakeVsyncIndex;
   Timer _frameTimer;
+  std::int64_t _armedIndex = -1;              // the vsync index of the frame _frameTimer produces
+  std::map<std::int64_t, SharedWake> _wakes;  // by target frame time, µs
+  std::uint64_t _nextWakeId = 1;
   int _nextId = 1;
   std::map<int, FrameCallback> _transient;
   std::map<int, FrameCallback> _inFlight;

@@ -13,6 +13,8 @@
 
 #include "engine/core/errors.h"
 #include "engine/core/frame_scheduler.h"
+#include "engine/platform/plugin_registry.h"
+#include "engine/platform/window_pixels.h"
 #include "engine/qt/signal_pipe.h"
 #include "engine/qt/view_controller.h"
 
@@ -83,6 +85,8 @@ EngineStats* EngineStats::installFromEnvironment(ViewController& controller) {
   Sink sink = sinkFor(setting);
   if (!sink) return nullptr;
   auto* stats = new EngineStats(&controller, controller.scheduler(), std::move(sink));
+  // The controller owns its registry and this object.
+  stats->countDirectPutsOf(controller.registry());
   connect(&controller, &ViewController::appStarted, stats, [stats] { stats->mark("app-started"); });
   // Dumps on the UI thread. The pipe goes with the counters, and SIGUSR1's previous handler
   // comes back.
@@ -102,6 +106,9 @@ EngineStats::Counters EngineStats::counters() const {
     counters.frames = _scheduler.frameCount();
     counters.ticks = _scheduler.transientCallbackRuns();
   }
+  if (auto pixels = _registry ? _registry->lookup<WindowPixels>(kWindowPixelsName) : nullptr) {
+    counters.directPuts = pixels->putCount();
+  }
   counters.repaints = _repaints;
   counters.paintEvents = _paintEvents;
   counters.flushedBytes = _flushedBytes;
@@ -117,7 +124,8 @@ void EngineStats::dump(const char* reason) {
   _sink("tuvo-stats counters mono_ns=" + std::to_string(monotonicNanos()) + " reason=" + reason +
         " frames=" + std::to_string(c.frames) + " ticks=" + std::to_string(c.ticks) + " repaints=" +
         std::to_string(c.repaints) + " paint_events=" + std::to_string(c.paintEvents) +
-        " flushed_bytes=" + std::to_string(c.flushedBytes));
+        " flushed_bytes=" + std::to_string(c.flushedBytes) +
+        " direct_puts=" + std::to_string(c.directPuts));
 }
 
 bool EngineStats::eventFilter(QObject* watched, QEvent* event) {

@@ -14,6 +14,7 @@ class QWidget;
 namespace engine {
 
 class FrameScheduler;
+class PluginRegistry;
 class ViewController;
 
 // Opt-in cost counters of the running engine, read by bench/desktop_cost.sh. Nothing of this
@@ -24,15 +25,16 @@ class ViewController;
 //   tuvo-stats app-started mono_ns=N
 //   tuvo-stats first-frame mono_ns=N
 //   tuvo-stats counters mono_ns=N reason=signal|exit frames=N ticks=N repaints=N
-//     paint_events=N flushed_bytes=N          (one line; written on SIGUSR1 and at exit)
+//     paint_events=N flushed_bytes=N direct_puts=N  (one line; written on SIGUSR1 and at exit)
 //
 // frames: frames the scheduler produced. ticks: transient frame callbacks it ran (ticker
 // ticks). repaints: backing-store updates of the view's window, one per pass of the event
 // loop in which any of its widgets painted. flushed_bytes: the area those updates repainted,
 // counted once per update, times 4 bytes per pixel: what the window's backing store sends to
-// X. The first frame is the first update after which the backing store holds a pixel that is
-// not fully transparent (or, in a window without alpha, the first update a child of the view
-// painted in). Other windows of the process (the tray menu) are not counted.
+// X. direct_puts: pixels put straight into the window (engine::WindowPixels), past the
+// backing store's updates. The first frame is the first update after which the backing store holds
+// a pixel that is not fully transparent (or, in a window without alpha, the first update a child of
+// the view painted in). Other windows of the process (the tray menu) are not counted.
 class EngineStats : public QObject {
   Q_OBJECT
  public:
@@ -44,6 +46,7 @@ class EngineStats : public QObject {
     std::uint64_t repaints = 0;
     std::uint64_t paintEvents = 0;
     std::uint64_t flushedBytes = 0;
+    std::uint64_t directPuts = 0;
   };
 
   // Counts the paints of `view`'s window and the frames of `scheduler`; lines go to `sink`.
@@ -56,6 +59,10 @@ class EngineStats : public QObject {
   // With TUVO_STATS set: counters on `controller`, its app-started line, SIGUSR1 dumps and
   // the dump at exit. Without it: nothing, and null.
   static EngineStats* installFromEnvironment(ViewController& controller);
+
+  // Where `direct_puts` is read from: the window-pixels service of `registry`, when one is
+  // registered there. `registry` must outlive this object.
+  void countDirectPutsOf(const PluginRegistry& registry) { _registry = &registry; }
 
   Counters counters() const;
   bool firstFrameSeen() const { return _firstFrameSeen; }
@@ -75,6 +82,7 @@ class EngineStats : public QObject {
   FrameScheduler& _scheduler;
   Lifetime::Token _schedulerLife;
   Sink _sink;
+  const PluginRegistry* _registry = nullptr;
   std::uint64_t _repaints = 0;
   std::uint64_t _paintEvents = 0;
   std::uint64_t _flushedBytes = 0;

@@ -38,6 +38,7 @@ bool FakeEventLoop::runNextDue(std::int64_t limit) {
   if (_timers.empty() || _timers.begin()->first.first > limit) return false;
   auto node = _timers.extract(_timers.begin());
   _now = std::max(_now, node.key().first);
+  ++_timersRun;
   runTask(node.mapped().task);
   return true;
 }

@@ -31,6 +31,8 @@ class FakeEventLoop : public EventLoop {
   Duration runUntilIdle(Duration limit = std::chrono::hours(24));
 
   std::size_t pendingTimerCount() const { return _timers.size(); }
+  // Timer tasks run so far: each is one wake-up of a real loop that sleeps between tasks.
+  std::uint64_t timersRun() const { return _timersRun; }
   // Due instants of pending timers, earliest first.
   std::vector<std::int64_t> pendingTimerDueTimes() const;
 
@@ -46,6 +48,7 @@ class FakeEventLoop : public EventLoop {
 
   std::int64_t _now;
   TimerId _nextId = 1;
+  std::uint64_t _timersRun = 0;
   // (due, sequence) keeps ties in insertion order.
   std::map<std::pair<std::int64_t, std::uint64_t>, Entry> _timers;
 };

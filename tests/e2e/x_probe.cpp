@@ -10,6 +10,10 @@
 //                                then "key <text>" for every key typed into it
 //   x_probe close NAME           asks the window manager to close the window titled NAME,
 //                                as its close button would (_NET_CLOSE_WINDOW)
+//   x_probe expose NAME          paints the window titled NAME over in magenta behind its
+//                                owner's back and has the server send it an expose of all of
+//                                it, as when a window above it went away: what the owner shows
+//                                then comes from what it kept of its picture
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -109,6 +113,24 @@ int printShaped(Display* display, const char* name) {
   return 0;
 }
 
+int scribbleAndExpose(Display* display, const char* name) {
+  const ::Window target = findWindow(display, name);
+  if (!target) return 1;
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, target, &attributes)) return 1;
+  // Opaque magenta in the window's own depth: ARGB on a 32-bit visual, or the visual's masks.
+  const Visual* visual = attributes.visual;
+  unsigned long pixel = visual->red_mask | visual->blue_mask;
+  if (attributes.depth == 32) pixel |= 0xFF000000ul;
+  GC gc = XCreateGC(display, target, 0, nullptr);
+  XSetForeground(display, gc, pixel);
+  XFillRectangle(display, target, gc, 0, 0, attributes.width, attributes.height);
+  XFreeGC(display, gc);
+  XClearArea(display, target, 0, 0, 0, 0, True);
+  XSync(display, False);
+  return 0;
+}
+
 // A plain application window that takes the keyboard focus and reports what is typed into it.
 int runTyping(Display* display) {
   const int screen = DefaultScreen(display);
@@ -170,6 +192,7 @@ int main(int argc, char** argv) {
   if (command == "close" && argc == 3) return closeWindow(display, argv[2]);
   if (command == "input" && argc == 3) return printInputRegion(display, argv[2]);
   if (command == "shape" && argc == 3) return printShaped(display, argv[2]);
+  if (command == "expose" && argc == 3) return scribbleAndExpose(display, argv[2]);
   if (command == "typing" && argc == 2) return runTyping(display);
   std::fprintf(stderr,
                "usage: x_probe window X Y W H | input NAME | shape NAME | typing | close NAME\n");

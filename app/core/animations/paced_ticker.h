@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "engine/core/frame_scheduler.h"
 #include "engine/core/ticker.h"
 #include "engine/core/timer.h"
 
@@ -12,9 +13,10 @@ namespace tuvo {
 
 // A per-frame ticker that its owner can put to sleep until an instant of frame time.
 //
-// While napping it costs no per-frame callback. Every paced ticker of the process that naps
-// until the same instant shares one one-shot timer; when that timer fires (6 ms before the
-// instant) all of them tick again from the next display frame. Times are frame time stamps;
+// While napping it costs no per-frame callback. Every paced ticker that naps until the same
+// instant shares one one-shot timer, a wake of the frame scheduler; when that timer fires (at
+// the first vsync instant from 6 ms before the instant on) all of them tick in the frame of
+// that vsync instant, produced in the same wake-up. Times are frame time stamps;
 // the elapsed time passed to the callback counts from the first tick after `start()` and runs
 // on across naps.
 class PacedTicker {
@@ -33,6 +35,11 @@ class PacedTicker {
   // Ticks on every display frame from the next one, elapsed time counted afresh.
   // Callers start an idle ticker only.
   void start();
+  // Starts as if the ticker had just ticked, with elapsed time 0, in the frame a request made
+  // now gets (FrameScheduler::nextFrameStamp(), returned): the owner plans its first nap at
+  // once (`napUntil`, counted from that frame) instead of in a tick one frame later. A muted
+  // ticker starts as `start` does and none is returned. Callers start an idle ticker only.
+  std::optional<engine::Duration> startPlanned();
   // Ends ticking and any nap.
   void stop();
   // Stops ticking until `target`. True when a nap was arranged; false when the ticker keeps
@@ -45,25 +52,29 @@ class PacedTicker {
 
   // Ticking or napping.
   bool isActive() const;
-  bool isNapping() const { return _wake != nullptr; }
+  bool isNapping() const { return _wake.has_value(); }
   // This ticker has already ticked in the frame now being produced (never between frames).
   bool tickedThisFrame() const;
 
-  // Number of distinct nap instants that hold a pending wake timer, across the process.
+  // Number of distinct nap instants that hold a pending wake timer, on the current frame
+  // scheduler.
   static std::size_t pendingWakeCount();
 
  private:
-  class SharedWake;
-
   void _tick();
   void _cancelWake();
 
   Callback _callback;
   std::unique_ptr<engine::Ticker> _ticker;
-  std::shared_ptr<SharedWake> _wake;
+  // The wake this ticker naps on, and the scheduler that holds it.
+  std::optional<engine::FrameScheduler::WakeTicket> _wake;
+  engine::FrameScheduler* _wakeScheduler = nullptr;
+  engine::Lifetime::Token _wakeSchedulerAlive;
   std::optional<engine::Duration> _origin;
   // Frame time of the most recent tick; none before the first.
   std::optional<engine::Duration> _lastTick;
+  // The frame a planned start stands for, until the first real tick.
+  std::optional<engine::Duration> _plannedFrom;
 };
 
 }  // namespace tuvo

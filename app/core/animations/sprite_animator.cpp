@@ -66,7 +66,10 @@ const FrameSpan& SpriteAnimator::_currentSpan() const {
 }
 
 double SpriteAnimator::_sinceStepGrid() const {
-  const double t = frameSeconds();
+  return _sinceStepGridAt(frameSeconds());
+}
+
+double SpriteAnimator::_sinceStepGridAt(double t) const {
   const double step = _step();
   return t - std::floor((t + kEarly) / step) * step;
 }
@@ -95,7 +98,16 @@ void SpriteAnimator::play(const std::string& name, PlayOptions options) {
   const SpriteClip* clip = _clip();
   _enterSegment(clip->intro && !clip->intro->frames.empty() ? Segment::intro : Segment::loop);
   // The frame callback may have stopped or replaced the clip.
-  if (_currentClip && !_ticker->isActive()) _ticker->start();
+  if (_currentClip && !_ticker->isActive()) {
+    // Planned now, from the frame the first tick would come in: a clip's start costs no tick
+    // (and no wake-up) of its own one frame later.
+    if (const std::optional<engine::Duration> from = _ticker->startPlanned()) {
+      _resync = false;
+      _lastElapsed = engine::Duration(0);
+      _phase = _sinceStepGridAt(static_cast<double>(from->count()) / 1'000'000.0);
+      _planNapFrom(*from);
+    }
+  }
 }
 
 void SpriteAnimator::_enterSegment(Segment segment) {
@@ -184,16 +196,19 @@ void SpriteAnimator::_stepOneTick() {
 }
 
 void SpriteAnimator::_planNap() {
+  _planNapFrom(engine::FrameScheduler::current().frameTimeStamp());
+}
+
+void SpriteAnimator::_planNapFrom(engine::Duration now) {
   _napSeconds = 0;
   _napSteps = 0;
   if (!_currentClip || _resync || !_ticker || !_ticker->isActive()) return;
   if (_speedChanged) {
     _speedChanged = false;
-    _phase = _sinceStepGrid();
+    _phase = _sinceStepGridAt(static_cast<double>(now.count()) / 1'000'000.0);
   }
   const int n = _holdLeft;
   const double seconds = n * _step() - _phase;
-  const engine::Duration now = engine::FrameScheduler::current().frameTimeStamp();
   // std::llround rounds halves away from zero.
   const engine::Duration target =
       Beat::snap(now + engine::Duration(std::llround(seconds * 1'000'000.0)));

@@ -83,12 +83,18 @@ class SpriteAnimator {
   double _step() const;
   const FrameSpan& _currentSpan() const;
   const SpriteClip* _clip() const;
+  // Seconds since the latest step of the global grid at frame time `t` (seconds), or at the
+  // frame being produced.
   double _sinceStepGrid() const;
+  double _sinceStepGridAt(double t) const;
   void _enterSegment(Segment segment);
   void _onTick(engine::Duration elapsed);
   void _advance(double dt);
   void _stepOneTick();
+  // Naps until the shown frame's hold ends, counted from the frame being produced or from
+  // `now`, the frame a planned start stands for.
   void _planNap();
+  void _planNapFrom(engine::Duration now);
   void _replan();
 
   ClipTableRef _clipTable;

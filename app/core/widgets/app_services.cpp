@@ -7,6 +7,7 @@
 #include "engine/platform/plugin_registry.h"
 #include "engine/platform/preference_store.h"
 #include "engine/platform/tray_service.h"
+#include "engine/platform/window_pixels.h"
 #include "engine/platform/window_service.h"
 #include "engine/widgets/component.h"
 
@@ -24,6 +25,7 @@ AppServices AppServices::fromContext(const engine::EngineContext& context) {
   services.window = registry.require<engine::WindowService>(engine::kWindowServiceName);
   services.displays = registry.require<engine::DisplayService>(engine::kDisplayServiceName);
   services.tray = registry.require<engine::TrayService>(engine::kTrayServiceName);
+  services.pixels = registry.lookup<engine::WindowPixels>(engine::kWindowPixelsName);
   services.messenger = context.messenger;
   services.lifecycle = context.lifecycle;
   services.exit = context.exit;

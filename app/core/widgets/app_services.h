@@ -12,6 +12,7 @@ class BinaryMessenger;
 class DisplayService;
 class PreferenceStore;
 class TrayService;
+class WindowPixels;
 class WindowService;
 struct EngineContext;
 }  // namespace engine
@@ -30,6 +31,8 @@ struct AppServices {
   std::shared_ptr<engine::DisplayService> displays;
   std::shared_ptr<engine::TrayService> tray;
   std::shared_ptr<engine::PreferenceStore> preferences;
+  // Puts a character's frame changes straight into the window; none where the host has none.
+  std::shared_ptr<engine::WindowPixels> pixels;
   // The messenger to the host; the overlay channel is built on it.
   engine::BinaryMessenger* messenger = nullptr;
   engine::AppLifecycle* lifecycle = nullptr;

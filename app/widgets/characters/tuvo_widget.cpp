@@ -3,14 +3,16 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPen>
-#include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "app/core/animations/sprite_atlas.h"
 #include "app/core/widgets/app_services.h"
 #include "app/core/widgets/theme.h"
+#include "app/widgets/characters/frame_change_cache.h"
+#include "engine/core/asset_bundle.h"
 #include "engine/core/debug_log.h"
+#include "engine/platform/window_pixels.h"
+#include "engine/widgets/page_route.h"
 
 namespace tuvo {
 
@@ -23,12 +25,19 @@ constexpr double kIndicatorTurnSeconds = 1.333;
 
 }  // namespace
 
-// Draws the shown sheet frame into its box. A repaint boundary of its own: it repaints only
+// Draws the shown sheet frame into its box. A repaint boundary of its own: it redraws only
 // when the image or the frame's rectangle in it changed, not on every notification, and then
-// only the part of the box whose pixels changed (a blink repaints the eyes, not the body).
+// only the part of the box whose pixels changed (a blink redraws the eyes, not the body).
+//
+// A change between two frames of the sheet goes straight to the window when the window's
+// pixels take it (engine::WindowPixels): the changed part, as this view would paint it, in
+// the wake-up that changed the frame, without a repaint through Qt. Everything else (the first
+// frame, another sheet, a resize, an expose, a change under a cover such as the speech bubble,
+// a window that takes no puts) repaints through Qt, which paints the frame shown now.
 class TuvoWidget::TuvoPainter : public QWidget {
  public:
-  explicit TuvoPainter(QWidget* parent) : QWidget(parent) {
+  TuvoPainter(QWidget* parent, std::shared_ptr<engine::WindowPixels> pixels)
+      : QWidget(parent), _pixels(std::move(pixels)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
   }
 
@@ -36,15 +45,28 @@ class TuvoWidget::TuvoPainter : public QWidget {
   // it disposes the controller.
   void setFrame(const QImage* image, const QRectF& source) {
     if (image == _image && source == _source) return;
-    const QRect changed = changedArea(image, source);
+    const bool sameSheet = image && image == _image;
+    const QRectF from = _source;
     _image = image;
     _source = source;
-    if (changed.isEmpty()) return;
+    if (!sameSheet) {
+      ++repaints;
+      update();
+      return;
+    }
+    _changes.setPicture(image, size());
+    const FrameChangeCache::Change& change = _changes.change(from, source);
+    if (change.area.isEmpty()) return;
     ++repaints;
-    update(changed);
+    if (change.compared && putDirect(change)) {
+      ++directPuts;
+      return;
+    }
+    update(change.area);
   }
 
   int repaints = 0;
+  int directPuts = 0;
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -56,43 +78,13 @@ class TuvoWidget::TuvoPainter : public QWidget {
   }
 
  private:
-  // The part of the box that differs between the shown frame and `source` in `image`: the
-  // whole box unless both are whole-pixel frames of one size inside the same 32-bit sheet,
-  // empty when their pixels are the same.
-  QRect changedArea(const QImage* image, const QRectF& source) const {
-    const QRect box = rect();
-    if (!_image || image != _image || !image || image->depth() != 32) return box;
-    const QRect from = _source.toRect();
-    const QRect to = source.toRect();
-    if (QRectF(from) != _source || QRectF(to) != source || from.size() != to.size() ||
-        from.isEmpty() || !image->rect().contains(from) || !image->rect().contains(to)) {
-      return box;
-    }
-    const int width = from.width();
-    int left = width, right = -1, top = -1, bottom = -1;
-    for (int y = 0; y < from.height(); ++y) {
-      const auto* a = reinterpret_cast<const QRgb*>(image->constScanLine(from.y() + y)) + from.x();
-      const auto* b = reinterpret_cast<const QRgb*>(image->constScanLine(to.y() + y)) + to.x();
-      if (std::memcmp(a, b, sizeof(QRgb) * static_cast<std::size_t>(width)) == 0) continue;
-      if (top < 0) top = y;
-      bottom = y;
-      int x = 0;
-      while (a[x] == b[x]) ++x;
-      left = std::min(left, x);
-      x = width - 1;
-      while (a[x] == b[x]) --x;
-      right = std::max(right, x);
-    }
-    if (top < 0) return {};
-    const QRectF target = TuvoWidget::_fitRect(QSizeF(size()), source.size());
-    const double scaleX = target.width() / width;
-    const double scaleY = target.height() / from.height();
-    const QRectF changed(target.x() + left * scaleX, target.y() + top * scaleY,
-                         (right - left + 1) * scaleX, (bottom - top + 1) * scaleY);
-    // A pixel of margin: unsmoothed scaling rounds where a sheet pixel's copies begin.
-    return changed.toAlignedRect().adjusted(-1, -1, 1, 1) & box;
+  bool putDirect(const FrameChangeCache::Change& change) {
+    if (!_pixels || !_pixels->canPut(*this, change.area)) return false;
+    return _pixels->put(*this, change.area, _changes.pixels(change));
   }
 
+  std::shared_ptr<engine::WindowPixels> _pixels;
+  FrameChangeCache _changes;
   const QImage* _image = nullptr;
   QRectF _source;
 };
@@ -377,7 +369,7 @@ void TuvoWidget::build() {
     delete _failure;
     _failure = nullptr;
     if (!_painter) {
-      _painter = new TuvoPainter(this);
+      _painter = new TuvoPainter(this, AppServices::of(this).pixels);
       _painter->show();
     }
     // In its box before it gets a frame: it measures what a frame changes in the box.
@@ -447,6 +439,10 @@ QWidget* TuvoWidget::frameView() const {
 
 int TuvoWidget::frameRepaints() const {
   return _painter ? _painter->repaints : 0;
+}
+
+int TuvoWidget::frameDirectPuts() const {
+  return _painter ? _painter->directPuts : 0;
 }
 
 }  // namespace tuvo

@@ -78,10 +78,11 @@ class TuvoWidget : public engine::PropsComponent<TuvoWidgetProps>,
   const std::shared_ptr<FlowController>& flowController() const { return _flowController; }
   bool routeActive() const { return _routeActive; }
 
-  // For tests and benchmarks: the child that paints the frame (null unless ready) and how
-  // many repaints it asked for.
+  // For tests and benchmarks: the child that paints the frame (null unless ready), how many
+  // times it redrew a changed frame, and how many of those went straight to the window.
   QWidget* frameView() const;
   int frameRepaints() const;
+  int frameDirectPuts() const;
   bool showsProgressIndicator() const { return _indicator != nullptr; }
 
   // The rectangle a frame of `frame` size takes in `box`: scaled to fit (keeping its

@@ -19,6 +19,8 @@
 #include "app/widgets/dialogue/speech_bubble_slot.h"
 #include "engine/core/asset_bundle.h"
 #include "engine/core/debug_log.h"
+#include "engine/platform/plugin_registry.h"
+#include "engine/platform/window_pixels.h"
 #include "engine/widgets/gestures.h"
 
 namespace tuvo {
@@ -195,6 +197,8 @@ SpeechBubble::SpeechBubble(const Props& props, QWidget* parent)
   new engine::TapGesture(this, [this] { _handleTap(); });  // owned by this widget
   // Screen readers hear the whole line at once, as it will read when typed out.
   setAccessibleName(props.text);
+  // Drawn above the character: no frame change may go straight to the window under it.
+  if (const auto& pixels = AppServices::of(parent).pixels) pixels->addCover(this);
   _attachTo(props.controller);
   _startTypewriter();
   markNeedsBuild();

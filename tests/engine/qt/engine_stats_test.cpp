@@ -136,7 +136,7 @@ TEST_F(EngineStatsTest, TheCountersLineCarriesTheSchedulersFramesAndTicks) {
   ASSERT_TRUE(std::regex_match(
       lines[0], m,
       std::regex("tuvo-stats counters mono_ns=[0-9]+ reason=signal frames=([0-9]+) ticks=([0-9]+) "
-                 "repaints=[0-9]+ paint_events=[0-9]+ flushed_bytes=[0-9]+")))
+                 "repaints=[0-9]+ paint_events=[0-9]+ flushed_bytes=[0-9]+ direct_puts=[0-9]+")))
       << lines[0];
   EXPECT_EQ(m[1], "2");
   EXPECT_EQ(m[2], "2");

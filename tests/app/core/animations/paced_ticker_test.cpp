@@ -170,15 +170,15 @@ TEST_F(PacedTickerTest, NappingTowardsAnotherInstantLeavesTheOldWake) {
   p.ticker.stop();
 }
 
-TEST_F(PacedTickerTest, AWakeThatFiresALittleLateStillTicksInTheFrameOfItsVsyncWithoutASecondWait) {
+TEST_F(PacedTickerTest, AWakeThatFiresLateStillTicksInItsOwnWakeUpWithoutASecondWait) {
   struct Case {
     std::int64_t late;
     std::int64_t stamp;  // of the tick after the wake
   };
-  // The wake for 500 000 µs is aimed at the vsync at 500 000 µs; more than 4 ms late, its
-  // frame is the next vsync's.
-  for (const Case c :
-       {Case{0, 500'000}, Case{1'000, 500'000}, Case{4'000, 500'000}, Case{4'001, 516'667}}) {
+  // The wake for 500 000 µs is aimed at the vsync at 500 000 µs; its frame comes at once however
+  // late it fires, stamped with the latest vsync instant that has passed.
+  for (const Case c : {Case{0, 500'000}, Case{1'000, 500'000}, Case{4'000, 500'000},
+                       Case{9'000, 500'000}, Case{16'666, 500'000}, Case{20'000, 516'667}}) {
     engine::test::FakeRuntime runtime;
     const std::int64_t start = runtime.loop().nowMicros();
     Probe p(vsync);
@@ -192,10 +192,8 @@ TEST_F(PacedTickerTest, AWakeThatFiresALittleLateStillTicksInTheFrameOfItsVsyncW
     ASSERT_EQ(p.ticks.size(), 1u);
     runtime.loop().stall(Duration(1 + c.late));
     runtime.loop().elapse(Duration(0));
-    if (c.stamp == 500'000) {
-      ASSERT_EQ(p.ticks.size(), 2u) << c.late;
-      EXPECT_EQ(runtime.loop().nowMicros() - start, 500'000 + c.late);
-    }
+    ASSERT_EQ(p.ticks.size(), 2u) << c.late;
+    EXPECT_EQ(runtime.loop().nowMicros() - start, 500'000 + c.late);
     runtime.pump(17ms);
     ASSERT_GE(p.ticks.size(), 2u) << c.late;
     EXPECT_EQ(p.ticks[1].stamp, c.stamp) << c.late;

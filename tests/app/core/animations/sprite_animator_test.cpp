@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -89,10 +90,10 @@ class SpriteAnimatorTest : public ::testing::Test {
       vsync};
 };
 
-// The nap example on a fine frame grid: a first tick at 1.004 s in a frame held for 9 steps
-// plans a nap to 1.375 s (grid step 33) with a 365 ms timer; whether the next tick comes on
-// the wake, 5 ms before the target or 0.5 ms after it, it takes the 9 steps and shows the
-// next frame, and the following nap ends at step 42 (1.75 s).
+// The nap example on a fine frame grid: a clip started at 1.004 s in a frame held for 9 steps
+// plans at once (without a tick of its own) a nap to 1.375 s (grid step 33) with a 365 ms timer;
+// whether the next tick comes on the wake, 5 ms before the target or 0.5 ms after it, it takes the
+// 9 steps and shows the next frame, and the following nap ends at step 42 (1.75 s).
 TEST(SpriteAnimatorNapTest, ANapEndsAtTheGridInstantWhereTheShownFramesHoldEnds) {
   for (const std::int64_t tickAt : {1'369'000, 1'370'000, 1'375'500}) {
     SCOPED_TRACE(tickAt);
@@ -113,10 +114,10 @@ TEST(SpriteAnimatorNapTest, ANapEndsAtTheGridInstantWhereTheShownFramesHoldEnds)
     };
 
     rt.runUntil(1'004'000);
-    animator->play("slow");
-    rt.loop.elapse(Duration(0));  // the first frame, at 1.004 s: aligns to the grid
-    EXPECT_EQ(rt.scheduler->frameTimeStamp().count(), 1'004'000);
+    animator->play("slow");  // at 1.004 s: aligns to the grid
     EXPECT_EQ(wakeDueTimes(), (std::vector<std::int64_t>{1'369'000}));
+    rt.loop.elapse(Duration(0));
+    EXPECT_EQ(rt.scheduler->frameCount(), 0u);
     EXPECT_EQ(PacedTicker::pendingWakeCount(), 1u);
 
     rt.runUntil(1'368'999);
@@ -451,6 +452,53 @@ TEST_F(SpriteAnimatorTest, AnimatorsStartedInTheSameGridStepShareOneWakeTimer) {
   EXPECT_EQ(PacedTicker::pendingWakeCount(), 1u);
   EXPECT_EQ(rt.loop().pendingTimerCount(), 1u);
   other.dispose();
+}
+
+// Every shown-frame change costs the loop one wake-up and one frame: the nap's wake produces
+// the frame it is aimed at itself (no frame timer after it), and a clip started after another
+// one ended plans its first nap at once (no tick one frame later). A clip that just loops, and
+// clips that each end on their last frame and start the next, both hold to that.
+TEST(SpriteAnimatorWakeTest, EveryFrameChangeCostsOneWakeUpAndOneFrame) {
+  for (const bool chained : {false, true}) {
+    SCOPED_TRACE(chained ? "clips one after another" : "a looping clip");
+    engine::test::FakeRuntime rt;
+    engine::SimpleTickerProvider vsync;
+    int changes = 0;
+    bool running = true;
+    std::unique_ptr<SpriteAnimator> animator;
+    animator = std::make_unique<SpriteAnimator>(
+        kClips,
+        [&] {
+          ++changes;
+          // The last frame of "slow" or "plain" ends its clip when its hold ends.
+          const int frame = animator->currentFrame();
+          if (chained && (frame == 2 || frame == 41)) animator->requestExit();
+        },
+        vsync);
+    std::function<void(std::string)> start = [&](const std::string& clip) {
+      animator->play(clip, PlayOptions{1.0, ExitPolicy::finishFrame});
+      animator->onStopped().then([&, clip] {
+        if (running) start(clip == "slow" ? "plain" : "slow");
+      });
+    };
+    if (chained) {
+      start("slow");
+    } else {
+      animator->play("paced");
+    }
+    rt.pump(1s);  // settled
+    const int changesBefore = changes;
+    const std::uint64_t timersBefore = rt.loop().timersRun();
+    const std::uint64_t framesBefore = rt.scheduler().frameCount();
+    rt.elapse(20s);
+    const int made = changes - changesBefore;
+    ASSERT_GT(made, 40);
+    EXPECT_EQ(rt.loop().timersRun() - timersBefore, static_cast<std::uint64_t>(made));
+    EXPECT_EQ(rt.scheduler().frameCount() - framesBefore, static_cast<std::uint64_t>(made));
+    running = false;
+    animator->dispose();
+    rt.loop().flushMicrotasks();
+  }
 }
 
 }  // namespace
