@@ -27,15 +27,20 @@ await_exit() {
   wait_until 40 not running "$1" || fail "$2 did not end"
   e2e_wait "$1"
 }
-# Whether process $1 catches SIGTERM now (its bit in SigCgt), read with the shell's own builtins:
-# no process per look, so a caller polling it sees the moment early.
+# Whether process $1 is Desktop_Tuvo and catches SIGTERM now (its bit in SigCgt), read with the
+# shell's own builtins: no process per look, so a caller polling it sees the moment early. The
+# name first: a background job is this shell's fork until it execs, and this shell catches
+# SIGTERM for its exit trap.
 catches_term() {
-  local key value caught=
+  local key value caught= name=
+  { read -r name <"/proc/$1/comm"; } 2>/dev/null
+  [[ $name == "${host_name:0:15}" ]] || return 1
   { while read -r key value; do
     if [[ $key == SigCgt: ]]; then caught=$value; fi
   done <"/proc/$1/status"; } 2>/dev/null
   [[ -n $caught ]] && (((0x$caught & (1 << 14)) != 0))
 }
+host_name=$(basename "$host")
 # Whether process $1 shows its window; fails the test when it ended instead.
 shows_window() {
   viewable && return 0

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "app/widgets/characters/tuvo_widget.h"
-#include "engine/platform/plugin_registry.h"
 #include "engine/testing/fake_window_pixels.h"
 #include "tests/app/widgets/characters/view_fixture.h"
 
