@@ -369,9 +369,9 @@ void OverlayScreen::_onWalkStart(bool facingLeft, bool running) {
 }
 
 void OverlayScreen::_onWalkEnd() {
+  // The check saves where the window ends up, whether it slides it or not: one save a walk.
   _placement.scheduleCheck();
   if (TuvoZizozCharacterLayer* l = layer()) l->returnTo();
-  static_cast<void>(_persistCurrentState());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -435,7 +435,7 @@ void OverlayScreen::_onTrayEvent(const engine::TrayEvent& event) {
 // Hide, show, character change, quit
 
 engine::Future<void> OverlayScreen::_hideWindow() {
-  // A walk ends with its own edge check, return to idle and save.
+  // A walk ends with its own edge check (which saves) and its return to idle.
   _walkController->stop();
   co_await _lifetime.guard(setTuvoZizozWindowVisible(_services, false));
   co_await _lifetime.guard(_trayController->setVisible(false));
