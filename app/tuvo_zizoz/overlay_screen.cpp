@@ -91,22 +91,21 @@ OverlayScreen::OverlayScreen(const Props& props, QWidget* parent)
       _state(props.state),
       _restPolicy(_services.lifecycle),
       _dialogueHelper([this] { return _restPolicy.rest(); }),
-      _placement(_services, kCharacterRect,
-                 {.isMouseButtonDown =
-                      [this] {
-                        return TuvoZizozOverlayChannel(*_services.messenger).isMouseButtonDown();
-                      },
-                  // A walk that moves the window checks again at its end.
-                  .walkMovesWindow = [this] { return _walkMovesWindow(); },
-                  // No button is down, yet a press may still be open: its release went to the
-                  // window manager, which took the native drag over. The press ends now that the
-                  // drop is back on the screen; a walk it held goes on from there.
-                  .onSlideEnded =
-                      [this] {
-                        if (_pointerListener->isDown()) _pointerListener->cancel();
-                      },
-                  .onOverhangChanged = [this] { markNeedsBuild(); },
-                  .onPlaced = [this] { return _persistCurrentState(); }}) {
+      _placement(
+          _services, kCharacterRect,
+          {.isMouseButtonDown =
+               [this] { return TuvoZizozOverlayChannel(*_services.messenger).isMouseButtonDown(); },
+           // A walk that moves the window checks again at its end.
+           .walkMovesWindow = [this] { return _walkMovesWindow(); },
+           // No button is down, yet a press may still be open: its release went to the
+           // window manager, which took the native drag over. The press ends now that the
+           // drop is back on the screen; a walk it held goes on from there.
+           .onSlideEnded =
+               [this] {
+                 if (_pointerListener->isDown()) _pointerListener->cancel();
+               },
+           .onOverhangChanged = [this] { markNeedsBuild(); },
+           .onPlaced = [this] { return _persistCurrentState(); }}) {
   _windowService = _services.window;
   _trayService = _services.tray;
   _displayService = _services.displays;
