@@ -91,22 +91,21 @@ OverlayScreen::OverlayScreen(const Props& props, QWidget* parent)
       _state(props.state),
       _restPolicy(_services.lifecycle),
       _dialogueHelper([this] { return _restPolicy.rest(); }),
-      _placement(_services, kCharacterRect,
-                 {.isMouseButtonDown =
-                      [this] {
-                        return TuvoZizozOverlayChannel(*_services.messenger).isMouseButtonDown();
-                      },
-                  // A walk that moves the window checks again at its end.
-                  .walkMovesWindow = [this] { return _walkMovesWindow(); },
-                  // No button is down, yet a press may still be open: its release went to the
-                  // window manager, which took the native drag over. The press ends now that the
-                  // drop is back on the screen; a walk it held goes on from there.
-                  .onSlideEnded =
-                      [this] {
-                        if (_pointerListener->isDown()) _pointerListener->cancel();
-                      },
-                  .onOverhangChanged = [this] { markNeedsBuild(); },
-                  .onPlaced = [this] { return _persistCurrentState(); }}) {
+      _placement(
+          _services, kCharacterRect,
+          {.isMouseButtonDown =
+               [this] { return TuvoZizozOverlayChannel(*_services.messenger).isMouseButtonDown(); },
+           // A walk that moves the window checks again at its end.
+           .walkMovesWindow = [this] { return _walkMovesWindow(); },
+           // No button is down, yet a press may still be open: its release went to the
+           // window manager, which took the native drag over. The press ends now that the
+           // drop is back on the screen; a walk it held goes on from there.
+           .onSlideEnded =
+               [this] {
+                 if (_pointerListener->isDown()) _pointerListener->cancel();
+               },
+           .onOverhangChanged = [this] { markNeedsBuild(); },
+           .onPlaced = [this] { return _persistCurrentState(); }}) {
   _windowService = _services.window;
   _trayService = _services.tray;
   _displayService = _services.displays;
@@ -369,9 +368,9 @@ void OverlayScreen::_onWalkStart(bool facingLeft, bool running) {
 }
 
 void OverlayScreen::_onWalkEnd() {
+  // The check saves where the window ends up, whether it slides it or not: one save a walk.
   _placement.scheduleCheck();
   if (TuvoZizozCharacterLayer* l = layer()) l->returnTo();
-  static_cast<void>(_persistCurrentState());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -435,7 +434,7 @@ void OverlayScreen::_onTrayEvent(const engine::TrayEvent& event) {
 // Hide, show, character change, quit
 
 engine::Future<void> OverlayScreen::_hideWindow() {
-  // A walk ends with its own edge check, return to idle and save.
+  // A walk ends with its own edge check (which saves) and its return to idle.
   _walkController->stop();
   co_await _lifetime.guard(setTuvoZizozWindowVisible(_services, false));
   co_await _lifetime.guard(_trayController->setVisible(false));

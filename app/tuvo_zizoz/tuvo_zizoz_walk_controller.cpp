@@ -15,8 +15,9 @@ TuvoZizozWalkWindow TuvoZizozWalkWindow::of(const AppServices& services) {
   window.getWindowPosition = [services] { return tuvoZizozWindowPosition(services); };
   window.getVisibleFrame = [services] { return tuvoZizozVisibleScreenFrame(services); };
   window.moveWindowBy = [services](engine::Point delta) {
-    return moveTuvoZizozWindowBy(services, delta);
+    return stepTuvoZizozWindowBy(services, delta);
   };
+  window.endSteps = [services] { return endTuvoZizozWindowSteps(services); };
   return window;
 }
 
@@ -58,6 +59,8 @@ engine::Future<void> TuvoZizozWalkController::maybeStartWalk() {
 void TuvoZizozWalkController::suspend() {
   _suspended = true;
   _timer.cancel();
+  // A press may start a drag, which moves the window from where it stands now.
+  if (_walking) _endSteps();
 }
 
 engine::Future<void> TuvoZizozWalkController::resume() {
@@ -85,12 +88,14 @@ void TuvoZizozWalkController::stop() {
   _running = false;
   _suspended = false;
   _timer.cancel();
+  _endSteps();
   _onWalkEnd();
 }
 
 void TuvoZizozWalkController::dispose() {
   _lifetime.end();
   _timer.cancel();
+  if (_walking) _endSteps();
   _walking = false;
   _running = false;
   _suspended = false;
@@ -144,6 +149,11 @@ engine::Future<void> TuvoZizozWalkController::_step() {
 double TuvoZizozWalkController::_sampleDistance(double min, double max, double room) {
   // An empty range (room exactly `min`) is rejected here, and no walk starts.
   return TuvoMath::getRandomDouble(*_random, min, std::min(max, room));
+}
+
+void TuvoZizozWalkController::_endSteps() {
+  // Not awaited: it fails only when the window has gone, and then the failure is reported.
+  if (_window.endSteps) static_cast<void>(_window.endSteps());
 }
 
 void TuvoZizozWalkController::_startStepTimer() {

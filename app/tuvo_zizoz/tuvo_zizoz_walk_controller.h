@@ -19,8 +19,11 @@ struct TuvoZizozWalkWindow {
   std::function<engine::Future<engine::Point>()> getWindowPosition;
   // The visible frame of the display under the window's centre.
   std::function<engine::Future<engine::Rect>()> getVisibleFrame;
-  // Moves the window by a delta.
+  // Moves the window by a delta, as one step of the walk.
   std::function<engine::Future<void>(engine::Point)> moveWindowBy;
+  // The steps are over or held: whatever moves the window next starts from where they left it.
+  // None: nothing to tell.
+  std::function<engine::Future<void>()> endSteps;
   // The window's width in logical pixels.
   double windowWidth = kTuvoZizozWindowSize;
 
@@ -30,7 +33,8 @@ struct TuvoZizozWalkWindow {
 
 // Walks the whole window sideways along the screen: decides whether there is room, which way to
 // go, whether to run and how far, tells the screen a walk starts, then moves the window in small
-// steps every 40 ms until the distance is covered. A press on the window holds the walk
+// steps every 40 ms until the distance is covered; when the walk ends or is held it says the
+// steps are over. A press on the window holds the walk
 // (`suspend`), the release continues it towards the same target (`resume`); the screen can end it
 // at any time (`stop`). Everything runs on the UI thread.
 class TuvoZizozWalkController {
@@ -89,6 +93,7 @@ class TuvoZizozWalkController {
   engine::Future<void> _step();
   double _sampleDistance(double min, double max, double room);
   void _startStepTimer();
+  void _endSteps();
 
   TuvoZizozWalkWindow _window;
   WalkStart _onWalkStart;

@@ -132,6 +132,16 @@ engine::Future<void> moveTuvoZizozWindowBy(AppServices services, Point delta) {
   co_await window->setPosition(position + delta);
 }
 
+engine::Future<void> stepTuvoZizozWindowBy(AppServices services, Point delta) {
+  const std::shared_ptr<engine::WindowService> window = services.window;
+  const Point position = co_await tuvoZizozWindowPosition(services);
+  co_await window->stepTo(position + delta);
+}
+
+engine::Future<void> endTuvoZizozWindowSteps(AppServices services) {
+  return services.window->endSteps();
+}
+
 engine::Future<Rect> tuvoZizozVisibleScreenFrame(AppServices services) {
   const std::shared_ptr<engine::DisplayService> displays = services.displays;
   const engine::Display primary = co_await displays->getPrimaryDisplay();

@@ -71,6 +71,16 @@ class WindowService : public std::enable_shared_from_this<WindowService> {
   virtual Future<Point> getPosition() = 0;
   // Moves the window's top-left corner; never animated.
   virtual Future<void> setPosition(Point position) = 0;
+  // Moves the window's top-left corner as one step of a series made many times a second (a
+  // walk), in the cheapest way the platform has: the toolkit's own idea of the geometry may lag
+  // behind until `endSteps`, but reads (`getBounds`, `getPosition`) give `position` from now on,
+  // and the platform's echoes of the steps are no `moved` events. A position that is not finite
+  // is refused as `setPosition` refuses it.
+  virtual Future<void> stepTo(Point position) = 0;
+  // The series of steps is over or paused: the toolkit is told where the steps left the window,
+  // so that whatever moves it next (a drag, `setPosition`) starts from there. No `moved` event;
+  // nothing when no step was made since the last call.
+  virtual Future<void> endSteps() = 0;
   // Centres the window in the visible area of the display under the mouse pointer, else of the
   // primary display.
   virtual Future<void> center() = 0;

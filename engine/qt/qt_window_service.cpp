@@ -1,5 +1,6 @@
 #include "engine/qt/qt_window_service.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
@@ -53,9 +54,11 @@ QtWindowService::QtWindowService(QWidget* window) : _window(window) {
     _window->installEventFilter(this);
     watchNativeWindow();
   }
+  if (QCoreApplication* app = QCoreApplication::instance()) app->installNativeEventFilter(this);
 }
 
 QtWindowService::~QtWindowService() {
+  if (QCoreApplication* app = QCoreApplication::instance()) app->removeNativeEventFilter(this);
   if (_window) _window->removeEventFilter(this);
   if (_watchedNativeWindow) _watchedNativeWindow->removeEventFilter(this);
 }
@@ -90,6 +93,11 @@ bool QtWindowService::eventFilter(QObject* watched, QEvent* event) {
         }
         break;
       case QEvent::Move:
+        // Qt catching up with the steps: the window did not move.
+        if (_settling) break;
+        // Anything else that moves the window while it steps (the window manager, a drag) is
+        // where it is now; Qt knows that place.
+        _steppedTo.reset();
         dispatch(WindowEvent::moved);
         break;
       case QEvent::WinIdChange:
@@ -103,6 +111,18 @@ bool QtWindowService::eventFilter(QObject* watched, QEvent* event) {
     applyWindowManagerHints();
   }
   return QObject::eventFilter(watched, event);
+}
+
+bool QtWindowService::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+  if (_echoes.empty() || eventType != "xcb_generic_event_t") return false;
+  const std::optional<x11::DevicePoint> at = x11::configuredPosition(message, _steppedWindow);
+  if (!at) return false;
+  // The server answers the requests in order: an answer to a step also stands for the steps
+  // before it that went unanswered.
+  const auto echo = std::find(_echoes.begin(), _echoes.end(), *at);
+  if (echo == _echoes.end()) return false;
+  _echoes.erase(_echoes.begin(), echo + 1);
+  return true;
 }
 
 void QtWindowService::applyWindowManagerHints() {
@@ -263,6 +283,7 @@ Future<void> QtWindowService::setResizable(bool resizable) {
 }
 
 Point QtWindowService::currentPosition() {
+  if (_steppedTo) return *_steppedTo;
   const QPoint actual = window().frameGeometry().topLeft();
   if (_requestedPosition && std::lround(_requestedPosition->x) == actual.x() &&
       std::lround(_requestedPosition->y) == actual.y()) {
@@ -301,8 +322,64 @@ Future<void> QtWindowService::setPosition(Point position) {
     if (!std::isfinite(position.x) || !std::isfinite(position.y)) {
       throw ArgumentError("Window position is not finite: " + toString(position));
     }
+    // Qt must know where the window is: a move to the place it last knew would be no move.
+    settleSteps();
     moveTo(position);
   });
+}
+
+Future<void> QtWindowService::stepTo(Point position) {
+  return answer<void>([this, position] {
+    if (!std::isfinite(position.x) || !std::isfinite(position.y)) {
+      throw ArgumentError("Window position is not finite: " + toString(position));
+    }
+    QWidget& w = window();
+    // Qt places a window with a frame, or at another scale, by rules of its own.
+    const bool direct = w.isVisible() && w.testAttribute(Qt::WA_WState_Created) &&
+                        w.devicePixelRatioF() == 1.0 && w.frameGeometry() == w.geometry() &&
+                        x11::available();
+    if (!direct) {
+      settleSteps();
+      moveTo(position);
+      return;
+    }
+    const x11::DevicePoint to{addressable(position.x, 1.0), addressable(position.y, 1.0)};
+    const auto id = static_cast<std::uintptr_t>(w.winId());
+    if (id != _steppedWindow) _echoes.clear();
+    _steppedWindow = id;
+    if (!x11::moveWindow(id, to)) {
+      settleSteps();
+      moveTo(position);
+      return;
+    }
+    // Reads give what was asked for, fractions and all, as after `setPosition`; one out of X's
+    // reach reads back as where the window went.
+    const bool reached = std::abs(position.x - to.x) <= 0.5 && std::abs(position.y - to.y) <= 0.5;
+    _steppedTo = reached ? position : Point{static_cast<double>(to.x), static_cast<double>(to.y)};
+    _echoes.push_back(to);
+    if (_echoes.size() > kMaxEchoes) _echoes.pop_front();
+  });
+}
+
+Future<void> QtWindowService::endSteps() {
+  return answer<void>([this] {
+    window();
+    settleSteps();
+  });
+}
+
+void QtWindowService::settleSteps() {
+  if (!_steppedTo || !_window) return;
+  const Point at = *_steppedTo;
+  _steppedTo.reset();
+  _settling = true;
+  try {
+    moveTo(at);
+  } catch (...) {
+    _settling = false;
+    throw;
+  }
+  _settling = false;
 }
 
 Future<void> QtWindowService::center() {
@@ -313,13 +390,18 @@ Future<void> QtWindowService::center() {
     if (!screen) throw StateError("No display to centre the window on");
     const QRect area = screen->availableGeometry();
     const QSize size = w.frameGeometry().size();
+    settleSteps();
     moveTo({area.x() + (area.width() - size.width()) / 2.0,
             area.y() + (area.height() - size.height()) / 2.0});
   });
 }
 
 Future<void> QtWindowService::hide() {
-  return answer<void>([this] { window().hide(); });
+  return answer<void>([this] {
+    window();
+    settleSteps();
+    _window->hide();
+  });
 }
 
 Future<void> QtWindowService::setPreventClose(bool prevent) {
@@ -332,6 +414,8 @@ Future<void> QtWindowService::setPreventClose(bool prevent) {
 Future<void> QtWindowService::startDragging(Point pressedAt) {
   return answer<void>([this, pressedAt] {
     QWidget& w = window();
+    // The grab point is found from where Qt thinks the window is.
+    settleSteps();
     QWindow* native = w.windowHandle();
     bool started = false;
     if (native && x11::available()) {

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QObject>
 #include <QPointer>
 #include <QSize>
+#include <cstdint>
+#include <deque>
 #include <optional>
 
 #include "engine/platform/window_service.h"
+#include "engine/qt/x11_moves.h"
 
 class QWidget;
 class QWindow;
@@ -21,7 +25,18 @@ namespace engine {
 // window-manager hints that Qt does not keep (left out of the task bar, on every desktop) are set
 // again each time the window is shown, because the window manager drops them when the window is
 // hidden.
-class QtWindowService : public QObject, public WindowService {
+//
+// A step (`stepTo`) of a visible, frameless window at one device pixel per logical pixel is one
+// configure request with the position alone, sent on Qt's connection without waiting: Qt's own
+// move sends the size hints along, takes the property change and the window manager's answer
+// back and asks for the frame extents, a round trip for every step. Qt is told the position only
+// at `endSteps`, or before anything else moves the window or reads Qt's geometry (a drag, a
+// `setPosition`, a hide). The X server's or the window manager's ConfigureNotify that answers a
+// step at the place asked for never reaches Qt, also when it comes after `endSteps`: it would
+// move Qt's idea back to a step already passed. One that reports another place (the window
+// manager put the window elsewhere) goes to Qt as usual, and from then on the window is where Qt
+// says. Elsewhere a step is a `setPosition`.
+class QtWindowService : public QObject, public WindowService, public QAbstractNativeEventFilter {
   Q_OBJECT
  public:
   explicit QtWindowService(QWidget* window);
@@ -48,6 +63,8 @@ class QtWindowService : public QObject, public WindowService {
   Future<Rect> getBounds() override;
   Future<Point> getPosition() override;
   Future<void> setPosition(Point position) override;
+  Future<void> stepTo(Point position) override;
+  Future<void> endSteps() override;
   Future<void> center() override;
   Future<void> hide() override;
   Future<void> setPreventClose(bool prevent) override;
@@ -56,6 +73,7 @@ class QtWindowService : public QObject, public WindowService {
  protected:
   Future<void> whenReadyToShow() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
  private:
   QWidget& window();  // throws StateError when the window is gone
@@ -64,6 +82,8 @@ class QtWindowService : public QObject, public WindowService {
   void applyWindowManagerHints();
   Point currentPosition();
   void moveTo(Point position);
+  // Tells Qt where the steps left the window; its own Move event is no `moved` event.
+  void settleSteps();
 
   QPointer<QWidget> _window;
   QPointer<QWindow> _watchedNativeWindow;
@@ -76,6 +96,15 @@ class QtWindowService : public QObject, public WindowService {
   // The last position asked for, kept at full precision: the window sits on whole pixels, and
   // small steps that read the position back must not lose their fractions.
   std::optional<Point> _requestedPosition;
+  // Where the steps put the window, until Qt is told.
+  std::optional<Point> _steppedTo;
+  // The window the steps moved, and the device positions they asked for whose ConfigureNotify
+  // has not come yet, oldest first (at most kMaxEchoes: a window manager that answers none of
+  // them does not make the list grow).
+  std::uintptr_t _steppedWindow = 0;
+  std::deque<x11::DevicePoint> _echoes;
+  static constexpr std::size_t kMaxEchoes = 64;
+  bool _settling = false;
 };
 
 }  // namespace engine

@@ -116,6 +116,21 @@ Future<void> FakeWindowService::setPosition(Point p) {
   return record<void>("setPosition" + toString(p), [this, p] { position = p; });
 }
 
+Future<void> FakeWindowService::stepTo(Point p) {
+  if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+    calls.push_back("stepTo" + toString(p));
+    return Future<void>::error(ArgumentError("Window position is not finite: " + toString(p)));
+  }
+  return record<void>("stepTo" + toString(p), [this, p] {
+    position = p;
+    stepsPending = true;
+  });
+}
+
+Future<void> FakeWindowService::endSteps() {
+  return record<void>("endSteps", [this] { stepsPending = false; });
+}
+
 Future<void> FakeWindowService::center() {
   return record<void>("center", [this] {
     position = {centerTarget.x - size.width / 2, centerTarget.y - size.height / 2};

@@ -6,7 +6,8 @@
 namespace engine::test {
 
 // A window on no screen. Records every request (e.g. "setPosition(120, 40)") and keeps the
-// window's state so that later reads see earlier writes. Like the real one, it refuses a
+// window's state so that later reads see earlier writes; a step moves the window as
+// `setPosition` does. Like the real one, it refuses a
 // position that is not finite with an ArgumentError (the call is still recorded).
 class FakeWindowService : public WindowService, public FakeCallLog {
  public:
@@ -17,6 +18,8 @@ class FakeWindowService : public WindowService, public FakeCallLog {
   bool maximized = false;
   bool minimized = false;
   bool preventClose = false;
+  // Steps were made that `endSteps` has not yet told the toolkit about.
+  bool stepsPending = false;
   // Where `center` puts the window's centre.
   Point centerTarget{720, 450};
 
@@ -45,6 +48,8 @@ class FakeWindowService : public WindowService, public FakeCallLog {
   Future<Rect> getBounds() override;
   Future<Point> getPosition() override;
   Future<void> setPosition(Point position) override;
+  Future<void> stepTo(Point position) override;
+  Future<void> endSteps() override;
   Future<void> center() override;
   Future<void> hide() override;
   Future<void> setPreventClose(bool prevent) override;

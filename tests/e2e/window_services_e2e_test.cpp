@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -187,6 +188,65 @@ TEST_F(WindowServicesE2E, CentringPutsTheWindowInTheMiddleOfTheDisplay) {
                         int(primary.visiblePosition->y + (primary.visibleSize->height - 300) / 2));
   EXPECT_TRUE(waitUntil([&] { return xdotoolPosition(d.id()) == expected; }))
       << "got " << xdotoolPosition(d.id()).x() << "," << xdotoolPosition(d.id()).y();
+}
+
+// A walk's steps go to X alone: the size hints never change while the window steps, it gets where
+// each step asked as it goes, reads give the stepped place at once, and the answers of the
+// window manager (also those that come after the end) are no moves. After the end Qt's own
+// geometry is the true one, and a later move starts from there.
+TEST_F(WindowServicesE2E, WalkStepsMoveTheWindowWithoutHintsOrMovesAndQtKnowsTheEnd) {
+  Desktop& d = desktop();
+  settle(d.windowService->setPosition({100, 200}));
+  ASSERT_TRUE(waitUntil([&] { return xdotoolPosition(d.id()) == QPoint(100, 200); }));
+  int moves = 0;
+  const auto listener = d.windowService->addListener([&](WindowEvent event) {
+    if (event == WindowEvent::moved) ++moves;
+  });
+  QProcess spy;
+  spy.start("xprop", {"-spy", "-id", QString::number(d.id()), "WM_NORMAL_HINTS"});
+  ASSERT_TRUE(spy.waitForStarted());
+  QByteArray hints;
+  auto hintChanges = [&] {
+    hints += spy.readAllStandardOutput();
+    return hints.count("WM_NORMAL_HINTS(") - 1;  // xprop prints the property once at its start
+  };
+  ASSERT_TRUE(waitUntil([&] { return hintChanges() >= 0; }));
+  waitUntil([] { return false; }, 300);  // what the set-up sent is over
+  moves = 0;
+  const int hintsBefore = hintChanges();
+
+  constexpr double kStep = 2.8;  // a walk's step at 70 pixels a second
+  for (int i = 1; i <= 50; ++i) {
+    const Point to{100 + kStep * i, 200};
+    settle(d.windowService->stepTo(to));
+    EXPECT_EQ(settle(d.windowService->getPosition()), to);
+    EXPECT_EQ(settle(d.windowService->getBounds()), Rect::fromOriginAndSize(to, {300, 300}));
+    if (i % 10 == 0) {
+      const QPoint expected(int(std::lround(to.x)), 200);
+      EXPECT_TRUE(waitUntil([&] { return xdotoolPosition(d.id()) == expected; }))
+          << "step " << i << " at " << xdotoolPosition(d.id()).x();
+    }
+    waitUntil([] { return false; }, 40);
+  }
+  EXPECT_EQ(hintChanges(), hintsBefore) << "the steps changed the size hints";
+  settle(d.windowService->endSteps());
+  EXPECT_EQ(d.window.pos(), QPoint(240, 200));
+  EXPECT_EQ(d.window.frameGeometry().topLeft(), QPoint(240, 200));
+  // The answers still on their way change nothing.
+  waitUntil([] { return false; }, 500);
+  EXPECT_EQ(moves, 0);
+  EXPECT_EQ(d.window.pos(), QPoint(240, 200));
+  EXPECT_EQ(settle(d.windowService->getPosition()), (Point{240, 200}));
+  EXPECT_EQ(xdotoolPosition(d.id()), QPoint(240, 200));
+
+  // A move back to where the walk began is a move: Qt starts from the true place.
+  settle(d.windowService->setPosition({100, 200}));
+  EXPECT_TRUE(waitUntil([&] { return xdotoolPosition(d.id()) == QPoint(100, 200); }))
+      << "at " << xdotoolPosition(d.id()).x();
+  EXPECT_EQ(moves, 1);
+  d.windowService->removeListener(listener);
+  spy.kill();
+  spy.waitForFinished();
 }
 
 TEST_F(WindowServicesE2E, AScreenSwitchedToAnotherSizeIsReportedToTheDisplayListeners) {

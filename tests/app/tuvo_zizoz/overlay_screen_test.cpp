@@ -448,7 +448,7 @@ TEST_F(OverlayScreenClockChangeTest,
   }
 }
 
-TEST_F(OverlayScreenTest, WindowMovesOfAnUnsuspendedWalkAreTheWalksOwnAndItsEndSavesOnce) {
+TEST_F(OverlayScreenTest, AWalkStepsTheWindowSavesNothingOnTheWayAndEndsWithOneSaveOfWhereItIs) {
   start(at(10), TuvoCharacterType::empty, {100, 300});
   startWalking();
   const auto flow = layer().flowType();
@@ -456,14 +456,19 @@ TEST_F(OverlayScreenTest, WindowMovesOfAnUnsuspendedWalkAreTheWalksOwnAndItsEndS
   const std::size_t before = savesOfX();
   rt.pump(1s);
   EXPECT_GT(window->position.x, 100);
+  EXPECT_TRUE(window->callsStartingWith("setPosition").empty()) << "steps, not toolkit moves";
+  EXPECT_TRUE(window->stepsPending);
   EXPECT_EQ(savesOfX(), before) << "no save while the walk moves the window";
   EXPECT_FALSE(screen().placement().checkPending());
 
   walkToTheEnd();
-  EXPECT_EQ(savesOfX(), before + 1);
-  EXPECT_TRUE(screen().placement().checkPending());
+  EXPECT_FALSE(window->stepsPending) << "the toolkit knows where the walk left the window";
   EXPECT_EQ(layer().flowType(), TuvoFlowType::defaultIdleZizoz);
+  // The keep-on-screen check the end asked for saves, once, and nothing after it.
+  rt.pump(5s);
+  EXPECT_EQ(savesOfX(), before + 1);
   EXPECT_EQ(storedDouble(TuvoZizozBootstrap::kWindowXKey), window->position.x);
+  EXPECT_EQ(storedDouble(TuvoZizozBootstrap::kWindowYKey), window->position.y);
 }
 
 TEST_F(OverlayScreenTest, HidingDuringAWalkEndsTheWalkFirstAndMutesTheCharacter) {

@@ -1,0 +1,28 @@
+#pragma once
+
+// Moves of the window straight through the X connection, past Qt's own geometry handling. Only
+// this folder's sources include the X headers; the window is passed as its X id
+// (QWidget::winId()), positions in device pixels.
+
+#include <cstdint>
+#include <optional>
+
+namespace engine::x11 {
+
+struct DevicePoint {
+  int x = 0;
+  int y = 0;
+  bool operator==(const DevicePoint&) const = default;
+};
+
+// Asks the X server (or the window manager that redirects it) to put the window's top-left
+// corner at `to`: one configure request with the position alone, on the application's own
+// connection, flushed at once. Nothing is waited for, and no size hints go with it. False when
+// the application runs on no X server.
+bool moveWindow(std::uintptr_t window, DevicePoint to);
+
+// The position a ConfigureNotify for `window` reports, whether the server or the window manager
+// sent it; none for any other event. `event` is what Qt's native event filters get on xcb.
+std::optional<DevicePoint> configuredPosition(const void* event, std::uintptr_t window);
+
+}  // namespace engine::x11
