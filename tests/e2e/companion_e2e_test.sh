@@ -177,8 +177,7 @@ tray_menu Down Down Down Down Down Return
 wait_until 10 not running "$host_pid" || fail "quit did not end the companion"
 e2e_wait "$host_pid"
 ((status == 0)) || fail "quit ended with exit code $status"
-stored_x=$(sed -n 's/^companion_window_x=\(double:\)\?\(.*\)/\2/p' "$settings")
-stored_y=$(sed -n 's/^companion_window_y=\(double:\)\?\(.*\)/\2/p' "$settings")
+read -r stored_x stored_y < <(stored_xy "$settings")
 awk -v a="$stored_x" -v b="$qx" -v c="$stored_y" -v d="$qy" \
   'BEGIN { exit !(a - b < 1 && b - a < 1 && c - d < 1 && d - c < 1) }' ||
   fail "stored position ($stored_x, $stored_y) is not the window's ($qx, $qy)"

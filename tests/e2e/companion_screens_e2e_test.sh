@@ -19,14 +19,6 @@ DESKTOP_SIZE=3840x2160 e2e_desktop_start
 # A test that fails mid-drag leaves no button held.
 e2e_at_exit "xdotool mouseup 1 2>/dev/null"
 
-# "x y" of the stored position, or nothing before the first save.
-stored_xy() {
-  local x y
-  x=$(sed -n 's/^companion_window_x=\(double:\)\?\(.*\)/\2/p' "$settings" 2>/dev/null || true)
-  y=$(sed -n 's/^companion_window_y=\(double:\)\?\(.*\)/\2/p' "$settings" 2>/dev/null || true)
-  [[ -n $x && -n $y ]] && echo "$x $y"
-  return 0
-}
 # Whether the centre of a window at ($1, $2) lies on the screen of $3 × $4 pixels.
 centre_on_screen() {
   awk -v x="$1" -v y="$2" -v w="$3" -v h="$4" \
@@ -75,9 +67,9 @@ sleep 0.5
 # 2. The window far out on the large screen, then the screen shrinks under it.
 id=$(xdotool search --name "Desktop Tuvo" | head -n 1)
 xdotool windowmove "$id" 3000 1700
-stored_is() { [[ $(stored_xy) == "$1" ]]; }
+stored_is() { [[ $(stored_xy "$settings") == "$1" ]]; }
 wait_until 8 stored_is "3000 1700" ||
-  fail "the moved window's position was not stored ($(stored_xy))"
+  fail "the moved window's position was not stored ($(stored_xy "$settings"))"
 xrandr --newmode 1280x800 0 1280 1280 1280 1280 800 800 800 800
 xrandr --addmode screen 1280x800
 xrandr --output screen --mode 1280x800 --fb 1280x800
@@ -85,7 +77,7 @@ xrandr --output screen --mode 1280x800 --fb 1280x800
 back=0
 for i in $(seq 1 50); do
   sleep 0.1
-  read -r x y < <(stored_xy)
+  read -r x y < <(stored_xy "$settings")
   [[ $x == 3000 && $y == 1700 ]] || centre_on_screen "$x" "$y" 1280 800 ||
     fail "stored a position off the screen: $x,$y"
   read -r nx ny < <(window_xy)
@@ -100,7 +92,7 @@ done
 kill -s TERM "$host_pid"
 e2e_wait "$host_pid"
 ((status == 0)) || fail "quit ended with exit code $status"
-read -r x y < <(stored_xy)
+read -r x y < <(stored_xy "$settings")
 awk -v a="$x" -v b="$nx" -v c="$y" -v d="$ny" \
   'BEGIN { exit !(a - b < 1 && b - a < 1 && c - d < 1 && d - c < 1) }' ||
   fail "stored position ($x, $y) is not the window's ($nx, $ny)"

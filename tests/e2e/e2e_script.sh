@@ -18,6 +18,8 @@
 #                            FILE matching PATTERN; fails the script when none comes
 #   running PID, viewable, window_xy   a process alive; the companion's window shown; "x y" of
 #                            its top-left corner on the screen
+#   stored_xy FILE           "x y" of the window position stored in the settings FILE, or
+#                            nothing before the first save
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/desktop_session.sh"
 
 _e2e_pids=()
@@ -111,6 +113,16 @@ viewable() { xwininfo -name "Desktop Tuvo" 2>/dev/null | grep -q IsViewable; }
 window_xy() {
   xwininfo -name "Desktop Tuvo" |
     awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}'
+}
+
+# Read in one go: a save replaces the file, and two reads could see one key of each version.
+stored_xy() {
+  local text x y
+  text=$(cat "$1" 2>/dev/null || true)
+  x=$(sed -n 's/^companion_window_x=\(double:\)\?\(.*\)/\2/p' <<<"$text")
+  y=$(sed -n 's/^companion_window_y=\(double:\)\?\(.*\)/\2/p' <<<"$text")
+  [[ -n $x && -n $y ]] && echo "$x $y"
+  return 0
 }
 
 # Sets left, top, width and height to the interactive rectangle click_through_host says (in its
