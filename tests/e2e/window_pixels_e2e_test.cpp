@@ -13,6 +13,7 @@
 
 #include "engine/qt/qt_window_pixels.h"
 #include "tests/e2e/desktop_support.h"
+#include "tests/engine/qt/canvas.h"
 
 // Xlib last: its macros clash with Qt's names.
 #include <X11/Xlib.h>
@@ -21,25 +22,12 @@
 namespace {
 
 using engine::QtWindowPixels;
+using engine::test::Canvas;
+using engine::test::filled;
 
 Display* display() {
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   return x11 ? x11->display() : nullptr;
-}
-
-class Canvas : public QWidget {
- public:
-  using QWidget::QWidget;
-  QColor colour{200, 40, 40};
-
- protected:
-  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), colour); }
-};
-
-QImage filled(QSize size, QRgb premultiplied) {
-  QImage image(size, QImage::Format_ARGB32_Premultiplied);
-  image.fill(premultiplied);
-  return image;
 }
 
 // A checkerboard of two colours, one of them half transparent (premultiplied), so that a put

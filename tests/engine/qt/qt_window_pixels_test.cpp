@@ -13,10 +13,14 @@
 #include <QWidget>
 #include <string>
 
+#include "tests/engine/qt/canvas.h"
+
 namespace engine {
 namespace {
 
 using Facts = QtWindowPixels::WindowFacts;
+using test::Canvas;
+using test::filled;
 
 TEST(QtWindowPixelsTest, OnlyAnExposedUnshapedArgbWindowOnXAtOnePixelPerPixelTakesPuts) {
   const Facts all{
@@ -49,21 +53,6 @@ TEST(QtWindowPixelsTest, OnlyAnExposedUnshapedArgbWindowOnXAtOnePixelPerPixelTak
   }
 }
 
-class Canvas : public QWidget {
- public:
-  using QWidget::QWidget;
-  QColor colour = Qt::red;
-
- protected:
-  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), colour); }
-};
-
-QImage filled(QSize size, QRgb premultiplied) {
-  QImage image(size, QImage::Format_ARGB32_Premultiplied);
-  image.fill(premultiplied);
-  return image;
-}
-
 // Pixels of the window as its backing store last flushed them (the offscreen platform grabs
 // from there).
 QImage flushed(QWidget& window) {
@@ -79,6 +68,7 @@ class QtWindowPixelsOffscreenTest : public ::testing::Test {
     window.setAttribute(Qt::WA_TranslucentBackground);
     window.resize(60, 40);
     canvas = new Canvas(&window);
+    canvas->colour = Qt::red;
     canvas->setGeometry(10, 5, 40, 30);
     window.show();
     window.repaint();
