@@ -13,8 +13,9 @@
 //              that draws it (the widget path the direct put replaces)
 //
 // The toolkit is set up as the companion sets it up (Qt's own event dispatcher, no shared
-// memory for the backing store). The rectangle alternates between two pictures (default 100 × 98 at 5 changes a second, the
-// companion's usual change while it stands). Needs a compositing manager (a 32-bit window).
+// memory for the backing store). The rectangle alternates between two pictures (default 100 × 98 at
+// 5 changes a second, the companion's usual change while it stands). Needs a compositing manager (a
+// 32-bit window).
 #include <QApplication>
 #include <QBackingStore>
 #include <QImage>
@@ -110,7 +111,8 @@ class FloorWindow : public QWidget {
 };
 
 int usage() {
-  std::fprintf(stderr, "usage: bench_qt_put_floor wake|put|put-store|update [--hz N] [--rect WxH]\n");
+  std::fprintf(stderr,
+               "usage: bench_qt_put_floor wake|put|put-store|update [--hz N] [--rect WxH]\n");
   return 2;
 }
 
