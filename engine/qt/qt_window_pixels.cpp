@@ -106,10 +106,15 @@ bool QtWindowPixels::writeBackingStore(const QWidget& window, const QRect& windo
     auto* image = static_cast<QImage*>(device);
     if (image->format() == pixels.format() && image->devicePixelRatio() == 1.0 &&
         image->rect().contains(windowArea)) {
+      // Row addresses from one bits() each: scanLine() per row asks the image to detach every
+      // time, which costs as much as the copy of a narrow row.
       const std::size_t rowBytes = static_cast<std::size_t>(windowArea.width()) * 4;
-      for (int y = 0; y < windowArea.height(); ++y) {
-        std::memcpy(image->scanLine(windowArea.y() + y) + windowArea.x() * 4,
-                    pixels.constScanLine(y), rowBytes);
+      const qsizetype toStride = image->bytesPerLine();
+      const qsizetype fromStride = pixels.bytesPerLine();
+      uchar* to = image->bits() + windowArea.y() * toStride + windowArea.x() * 4;
+      const uchar* from = pixels.constBits();
+      for (int y = 0; y < windowArea.height(); ++y, to += toStride, from += fromStride) {
+        std::memcpy(to, from, rowBytes);
       }
     } else {
       QPainter painter(image);

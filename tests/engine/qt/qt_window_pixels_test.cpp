@@ -53,6 +53,15 @@ TEST(QtWindowPixelsTest, OnlyAnExposedUnshapedArgbWindowOnXAtOnePixelPerPixelTak
   }
 }
 
+// Every pixel its own opaque colour: a row or column written to the wrong place shows.
+QImage patterned(QSize size) {
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < size.height(); ++y) {
+    for (int x = 0; x < size.width(); ++x) image.setPixel(x, y, qRgb(40 + 9 * x, 30 + 11 * y, 200));
+  }
+  return image;
+}
+
 // Pixels of the window as its backing store last flushed them (the offscreen platform grabs
 // from there).
 QImage flushed(QWidget& window) {
@@ -93,9 +102,9 @@ TEST_F(QtWindowPixelsOffscreenTest, WithoutAnXServerNoPutIsTakenAndTheWindowKeep
 // part of the window flushes the put pixels along, never the frame before them.
 TEST_F(QtWindowPixelsOffscreenTest, TheBackingStoreHoldsWrittenPixelsThroughALaterRepaint) {
   const QRect area(12, 8, 9, 7);  // in the window, over the canvas
-  const QImage blue = filled(area.size(), 0xFF0000FF);
+  const QImage picture = patterned(area.size());
   const QImage before = flushed(window);
-  ASSERT_TRUE(QtWindowPixels::writeBackingStore(window, area, blue));
+  ASSERT_TRUE(QtWindowPixels::writeBackingStore(window, area, picture));
 
   // Elsewhere the canvas changes through Qt, and the whole window is flushed.
   canvas->colour = Qt::green;
@@ -105,7 +114,7 @@ TEST_F(QtWindowPixelsOffscreenTest, TheBackingStoreHoldsWrittenPixelsThroughALat
 
   const QImage shown = flushed(window);
   ASSERT_FALSE(shown.isNull());
-  EXPECT_EQ(shown.copy(area), blue) << "the written pixels did not stay";
+  EXPECT_EQ(shown.copy(area), picture) << "the written pixels did not stay";
   EXPECT_EQ(shown.pixel(10 + 25 + 1, 5 + 15 + 1), QColor(Qt::green).rgb());
   EXPECT_EQ(shown.pixel(area.right() + 2, area.top()), QColor(Qt::red).rgb())
       << "the write reached beyond its area";
