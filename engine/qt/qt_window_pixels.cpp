@@ -12,16 +12,13 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/qt/x11_moves.h"
+
 // Last: xcb's names stay out of Qt's way.
 #include <xcb/xcb.h>
 
 namespace engine {
 namespace {
-
-xcb_connection_t* qtConnection() {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  return x11 ? x11->connection() : nullptr;
-}
 
 // 32-bit pixels in memory are what the server reads: its byte order, 32 bits a pixel, rows
 // without padding.
@@ -39,7 +36,7 @@ bool pixelsGoAsTheyLie(xcb_connection_t* connection) {
 }  // namespace
 
 QtWindowPixels::QtWindowPixels() {
-  xcb_connection_t* connection = qtConnection();
+  xcb_connection_t* connection = x11::qtConnection();
   if (!connection || xcb_connection_has_error(connection)) return;
   _connection = connection;
   _serverOrder = pixelsGoAsTheyLie(connection);
@@ -51,7 +48,7 @@ QtWindowPixels::QtWindowPixels() {
 
 QtWindowPixels::~QtWindowPixels() {
   auto* connection = static_cast<xcb_connection_t*>(_connection);
-  if (!connection || !qtConnection()) return;
+  if (!connection || !x11::qtConnection()) return;
   for (const auto& [window, target] : _targets) {
     if (target.gc) xcb_free_gc(connection, target.gc);
   }

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "engine/core/debug_log.h"
+#include "engine/core/scope_exit.h"
 #include "engine/qt/x11_properties.h"
 
 namespace engine {
@@ -45,6 +46,20 @@ constexpr double kMaxDevicePixelCoordinate = 32767;
 int addressable(double coordinate, double ratio) {
   const double limit = std::floor(kMaxDevicePixelCoordinate / std::max(ratio, 1.0));
   return static_cast<int>(std::lround(std::clamp(coordinate, -limit, limit)));
+}
+
+void requireFinite(Point position) {
+  if (!std::isfinite(position.x) || !std::isfinite(position.y)) {
+    throw ArgumentError("Window position is not finite: " + toString(position));
+  }
+}
+
+// What reads give back after a move to `position` that put the window at `at`: the position
+// asked for, fractions and all, so small steps add up; one out of reach reads back as where the
+// window went.
+Point readBack(Point position, QPoint at) {
+  const bool reached = std::abs(position.x - at.x()) <= 0.5 && std::abs(position.y - at.y()) <= 0.5;
+  return reached ? position : Point{static_cast<double>(at.x()), static_cast<double>(at.y())};
 }
 
 }  // namespace
@@ -308,20 +323,14 @@ void QtWindowService::moveTo(Point position) {
   QWidget& w = window();
   const double ratio = w.devicePixelRatioF();
   const QPoint target(addressable(position.x, ratio), addressable(position.y, ratio));
-  // Kept with its fractions: the window sits on whole pixels, but reads give back what was
-  // asked for, so small steps add up. A position out of reach reads back as where the window
-  // went instead.
-  const bool reached =
-      std::abs(position.x - target.x()) <= 0.5 && std::abs(position.y - target.y()) <= 0.5;
-  _requestedPosition = reached ? std::optional<Point>(position) : std::nullopt;
+  // The window sits on whole pixels; reads go by the position asked for (see readBack).
+  _requestedPosition = readBack(position, target);
   w.move(target);
 }
 
 Future<void> QtWindowService::setPosition(Point position) {
   return answer<void>([this, position] {
-    if (!std::isfinite(position.x) || !std::isfinite(position.y)) {
-      throw ArgumentError("Window position is not finite: " + toString(position));
-    }
+    requireFinite(position);
     // Qt must know where the window is: a move to the place it last knew would be no move.
     settleSteps();
     moveTo(position);
@@ -330,9 +339,7 @@ Future<void> QtWindowService::setPosition(Point position) {
 
 Future<void> QtWindowService::stepTo(Point position) {
   return answer<void>([this, position] {
-    if (!std::isfinite(position.x) || !std::isfinite(position.y)) {
-      throw ArgumentError("Window position is not finite: " + toString(position));
-    }
+    requireFinite(position);
     QWidget& w = window();
     // Qt places a window with a frame, or at another scale, by rules of its own.
     const bool direct = w.isVisible() && w.testAttribute(Qt::WA_WState_Created) &&
@@ -352,10 +359,8 @@ Future<void> QtWindowService::stepTo(Point position) {
       moveTo(position);
       return;
     }
-    // Reads give what was asked for, fractions and all, as after `setPosition`; one out of X's
-    // reach reads back as where the window went.
-    const bool reached = std::abs(position.x - to.x) <= 0.5 && std::abs(position.y - to.y) <= 0.5;
-    _steppedTo = reached ? position : Point{static_cast<double>(to.x), static_cast<double>(to.y)};
+    // Reads give what was asked for, as after `setPosition`.
+    _steppedTo = readBack(position, QPoint(to.x, to.y));
     _echoes.push_back(to);
     if (_echoes.size() > kMaxEchoes) _echoes.pop_front();
   });
@@ -373,13 +378,8 @@ void QtWindowService::settleSteps() {
   const Point at = *_steppedTo;
   _steppedTo.reset();
   _settling = true;
-  try {
-    moveTo(at);
-  } catch (...) {
-    _settling = false;
-    throw;
-  }
-  _settling = false;
+  const ScopeExit settled([this] { _settling = false; });
+  moveTo(at);
 }
 
 Future<void> QtWindowService::center() {

@@ -6,17 +6,14 @@
 #include <xcb/xcb.h>
 
 namespace engine::x11 {
-namespace {
 
-xcb_connection_t* connection() {
+xcb_connection_t* qtConnection() {
   auto* app = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   return app ? app->connection() : nullptr;
 }
 
-}  // namespace
-
 bool moveWindow(std::uintptr_t window, DevicePoint to) {
-  xcb_connection_t* c = connection();
+  xcb_connection_t* c = qtConnection();
   if (!c || !window) return false;
   // Signed coordinates travel as their 32-bit pattern.
   const std::uint32_t values[] = {static_cast<std::uint32_t>(to.x),

@@ -7,7 +7,13 @@
 #include <cstdint>
 #include <optional>
 
+struct xcb_connection_t;
+
 namespace engine::x11 {
+
+// Qt's own connection to the X server (requests on it reach the server in order with Qt's);
+// none when the application runs on no X server.
+xcb_connection_t* qtConnection();
 
 struct DevicePoint {
   int x = 0;
