@@ -4,6 +4,7 @@
 #include "app/core/animations/flow_machine.h"
 
 #include "engine/core/errors.h"
+#include "engine/core/frame_scheduler.h"
 
 namespace tuvo {
 namespace {
@@ -11,19 +12,16 @@ namespace {
 using Controller = std::shared_ptr<SpriteController>;
 using Cancelled = std::shared_ptr<bool>;
 
-// Waits for `loops` wraps of the playing clip. True when they all came or a wait ended with
-// a state error (the clip was replaced, stopped or disposed: the wait is over either way);
-// false when cancelled before a wait. Other errors propagate.
+// Waits for `loops` wraps of the playing clip, as one wait for the last of them: the wraps
+// before it need no wake-up where they show no new frame. True when they all came or the wait
+// ended with a state error (the clip was replaced, stopped or disposed: the wait is over either
+// way); false when cancelled before the wait. Other errors propagate.
 engine::Future<bool> awaitLoops(Controller controller, int loops, Cancelled cancelled) {
-  for (int i = 0; i < loops; ++i) {
-    if (*cancelled) co_return false;
-    bool over = false;
-    try {
-      co_await controller->animator().nextLoop();
-    } catch (const engine::StateError&) {
-      over = true;
-    }
-    if (over) co_return true;
+  if (loops <= 0) co_return true;
+  if (*cancelled) co_return false;
+  try {
+    co_await controller->animator().nextLoop(loops);
+  } catch (const engine::StateError&) {
   }
   co_return true;
 }
@@ -42,14 +40,12 @@ engine::Future<void> runLoopsThenOutro(Controller controller, int loops, bool ha
                                        Cancelled cancelled, engine::Completer<void> done) {
   try {
     bool stateErrorEnded = false;
-    if (hasLoop) {
-      for (int i = 0; i < loops && !stateErrorEnded; ++i) {
-        if (*cancelled) co_return;
-        try {
-          co_await controller->animator().nextLoop();
-        } catch (const engine::StateError&) {
-          stateErrorEnded = true;
-        }
+    if (hasLoop && loops > 0) {
+      if (*cancelled) co_return;
+      try {
+        co_await controller->animator().nextLoop(loops);
+      } catch (const engine::StateError&) {
+        stateErrorEnded = true;
       }
     }
     if (*cancelled) co_return;
@@ -125,18 +121,15 @@ FlowHandle PlayForDurationFinishFrame::start(const FlowContextRef& context) cons
   const engine::Duration duration = _duration(*context);
   Controller controller = context->controller;
   controller->play(_clip, optionsFor(*context, ExitPolicy::finishFrame));
+  // Wall-clock time, whatever the play speed. The animator keeps the instant and ends the clip
+  // at the hold's end that follows it, without a wake-up at the instant itself; the stop that
+  // cancels the state drops it.
+  controller->animator().finishFrameAt(engine::FrameScheduler::current().currentTime() + duration);
   auto cancelled = std::make_shared<bool>(false);
-  // Wall-clock time, whatever the play speed. The handle owns the timer: a state that is
-  // dropped cannot request an exit later.
-  const std::weak_ptr<SpriteController> weak = controller;
-  auto timer = std::make_shared<engine::Timer>(engine::Timer::oneShot(duration, [weak] {
-    if (const auto c = weak.lock()) c->requestExit();
-  }));
   engine::Completer<void> done;
   runUntilStopped(controller, cancelled, done).ignore();
-  return FlowHandle{done.future(), [controller, cancelled, timer] {
+  return FlowHandle{done.future(), [controller, cancelled] {
                       *cancelled = true;
-                      timer->cancel();
                       controller->stop();
                     }};
 }

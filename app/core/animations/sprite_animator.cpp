@@ -1,5 +1,6 @@
 #include "app/core/animations/sprite_animator.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/core/animations/beat.h"
@@ -29,6 +30,10 @@ int holdAt(const FrameSpan& span, int i) {
   if (i < 0 || static_cast<std::size_t>(i) >= span.holds.size()) return 1;
   return span.holds[i] > 0 ? span.holds[i] : 1;
 }
+
+// How many holds past the shown one a nap looks ahead for the same frame: a one-frame loop that
+// nobody waits on still wakes now and then, and planning stays cheap.
+constexpr int kMaxHoldsAhead = 64;
 
 double frameSeconds() {
   return static_cast<double>(engine::FrameScheduler::current().frameTimeStamp().count()) /
@@ -77,11 +82,7 @@ double SpriteAnimator::_sinceStepGridAt(double t) const {
 void SpriteAnimator::play(const std::string& name, PlayOptions options) {
   if (_disposed || !_clipTable || !_clipTable->contains(name)) return;
   if (_ticker->isActive()) _ticker->stop();
-  if (_loopCompleter) {
-    auto completer = std::move(*_loopCompleter);
-    _loopCompleter.reset();
-    completer.completeError(engine::StateError("Clip changed"));
-  }
+  _failLoopWaiters("Clip changed");
   if (_stopCompleter) {
     auto completer = std::move(*_stopCompleter);
     _stopCompleter.reset();
@@ -93,6 +94,8 @@ void SpriteAnimator::play(const std::string& name, PlayOptions options) {
   _lastElapsed = engine::Duration(0);
   _napSeconds = 0;
   _napSteps = 0;
+  _wraps = 0;
+  _exitAt.reset();
   _exitRequested = false;
   _resync = true;
   const SpriteClip* clip = _clip();
@@ -131,6 +134,12 @@ void SpriteAnimator::_enterSegment(Segment segment) {
 
 void SpriteAnimator::_onTick(engine::Duration elapsed) {
   if (!_currentClip) return;
+  // An exit asked for at a time that has come: as if it had been asked for then, for the hold
+  // of the frame shown then has not ended before this tick.
+  if (_exitAt && *_exitAt <= engine::FrameScheduler::current().currentTime()) {
+    _exitAt.reset();
+    _exitRequested = true;
+  }
   if (_resync) {
     _resync = false;
     _lastElapsed = elapsed;
@@ -181,9 +190,10 @@ void SpriteAnimator::_stepOneTick() {
       _enterSegment(Segment::loop);
       break;
     case Segment::loop:
-      if (_loopCompleter) {
-        auto completer = std::move(*_loopCompleter);
-        _loopCompleter.reset();
+      _wraps += 1;
+      while (!_loopWaiters.empty() && _loopWaiters.front().wrap <= _wraps) {
+        engine::Completer<void> completer = std::move(_loopWaiters.front().completer);
+        _loopWaiters.erase(_loopWaiters.begin());
         completer.complete();
       }
       _enterSegment(Segment::loop);
@@ -207,7 +217,8 @@ void SpriteAnimator::_planNapFrom(engine::Duration now) {
     _speedChanged = false;
     _phase = _sinceStepGridAt(static_cast<double>(now.count()) / 1'000'000.0);
   }
-  const int n = _holdLeft;
+  _napFrom = now;
+  const int n = _napLength();
   const double seconds = n * _step() - _phase;
   // std::llround rounds halves away from zero.
   const engine::Duration target =
@@ -218,8 +229,57 @@ void SpriteAnimator::_planNapFrom(engine::Duration now) {
   }
 }
 
+int SpriteAnimator::_napLength() const {
+  int n = _holdLeft;
+  const SpriteClip* clip = _clip();
+  // An exit ends the clip at the end of the shown hold, or (not yet asked for) of some hold to
+  // come: wake at every hold's end, as it may be that one.
+  if (!clip || _exitRequested || _exitAt) return n;
+  Segment segment = _segment;
+  std::size_t index = static_cast<std::size_t>(_index);
+  int wraps = _wraps;
+  for (int ahead = 0; ahead < kMaxHoldsAhead; ++ahead) {
+    const FrameSpan* span = spanOf(*clip, segment);
+    if (!span) return n;
+    index += 1;
+    if (index >= span->frames.size()) {
+      if (segment == Segment::intro) {
+        segment = Segment::loop;
+      } else if (segment == Segment::loop) {
+        wraps += 1;
+        if (!_loopWaiters.empty() && _loopWaiters.front().wrap <= wraps) return n;
+      } else {
+        return n;  // the outro's end stops the clip
+      }
+      index = 0;
+      span = spanOf(*clip, segment);
+      if (!span || span->frames.empty()) return n;
+    }
+    if (span->frames[index] != _currentFrame) return n;
+    n += holdAt(*span, static_cast<int>(index));
+  }
+  return n;
+}
+
+void SpriteAnimator::_catchUp() {
+  if (!_currentClip || !_ticker || !_ticker->isNapping() || _napSteps <= _holdLeft) return;
+  const auto& scheduler = engine::FrameScheduler::current();
+  const engine::Duration now = std::max(scheduler.currentTime(), scheduler.frameTimeStamp());
+  const double elapsed = static_cast<double>((now - _napFrom).count()) / 1'000'000.0;
+  int due = static_cast<int>(std::floor((_phase + elapsed + kEarly) / _step()));
+  // Every hold passed here shows the frame shown now; the nap's last one is its wake's.
+  while (_currentClip && _napSteps > _holdLeft && due >= _holdLeft) {
+    const int passed = _holdLeft;
+    due -= passed;
+    _napSteps -= passed;
+    _phase -= passed * _step();
+    for (int i = 0; i < passed && _currentClip; ++i) _stepOneTick();
+  }
+}
+
 void SpriteAnimator::setSpeed(double speed) {
   if (_disposed) return;
+  _catchUp();
   const double s = speed > 0 ? speed : 1.0;
   _options = _options.copyWith(s);
   _speedChanged = true;
@@ -247,7 +307,27 @@ void SpriteAnimator::requestExit() {
     _enterSegment(Segment::outro);
     if (_currentClip) _replan();
   } else {
-    _exitRequested = true;
+    _finishShownFrame();
+  }
+}
+
+void SpriteAnimator::_finishShownFrame() {
+  _catchUp();
+  _exitRequested = true;
+  // A nap past the shown hold would now sleep through the stop.
+  if (_ticker->isNapping() && _napSteps > _holdLeft) _planNapFrom(_napFrom);
+}
+
+void SpriteAnimator::finishFrameAt(engine::Duration at) {
+  if (_disposed || !_currentClip) return;
+  if (at <= engine::FrameScheduler::current().currentTime()) {
+    _finishShownFrame();
+    return;
+  }
+  _exitAt = at;
+  if (_ticker->isNapping() && _napSteps > _holdLeft) {
+    _catchUp();
+    _planNapFrom(_napFrom);
   }
 }
 
@@ -257,13 +337,11 @@ void SpriteAnimator::stop() {
   _segment = Segment::none;
   _phase = 0;
   _lastElapsed = engine::Duration(0);
+  _wraps = 0;
+  _exitAt.reset();
   _exitRequested = false;
   _resync = false;
-  if (_loopCompleter) {
-    auto completer = std::move(*_loopCompleter);
-    _loopCompleter.reset();
-    completer.completeError(engine::StateError("Animator cancelled"));
-  }
+  _failLoopWaiters("Animator cancelled");
   if (_stopCompleter) {
     auto completer = std::move(*_stopCompleter);
     _stopCompleter.reset();
@@ -272,6 +350,7 @@ void SpriteAnimator::stop() {
 }
 
 void SpriteAnimator::pause() {
+  _catchUp();
   if (_ticker && _ticker->isActive()) {
     _resync = false;
     _ticker->stop();
@@ -286,13 +365,28 @@ void SpriteAnimator::resume() {
   }
 }
 
-engine::Future<void> SpriteAnimator::nextLoop() {
+engine::Future<void> SpriteAnimator::nextLoop(int loops) {
   // Nothing would ever settle it: a waiter would wait (and keep what it holds) for ever.
   if (_disposed) {
     return engine::Future<void>::error(engine::StateError("Animator disposed")).ignore();
   }
-  if (!_loopCompleter) _loopCompleter.emplace();
-  return _loopCompleter->future().ignore();
+  // Counted from the wrap that is showing now, not from where a long nap began.
+  _catchUp();
+  const int wrap = _wraps + std::max(loops, 1);
+  auto at = _loopWaiters.begin();
+  while (at != _loopWaiters.end() && at->wrap < wrap) ++at;
+  if (at != _loopWaiters.end() && at->wrap == wrap) return at->completer.future().ignore();
+  at = _loopWaiters.insert(at, LoopWaiter{wrap, engine::Completer<void>()});
+  engine::Future<void> future = at->completer.future().ignore();
+  // A nap past the awaited wrap would sleep through it.
+  if (_ticker && _ticker->isNapping() && _napSteps > _holdLeft) _planNapFrom(_napFrom);
+  return future;
+}
+
+void SpriteAnimator::_failLoopWaiters(const char* message) {
+  std::vector<LoopWaiter> waiters = std::move(_loopWaiters);
+  _loopWaiters.clear();
+  for (LoopWaiter& waiter : waiters) waiter.completer.completeError(engine::StateError(message));
 }
 
 engine::Future<void> SpriteAnimator::onStopped() {
@@ -322,11 +416,8 @@ int SpriteAnimator::currentSequenceIndex() const {
 void SpriteAnimator::dispose() {
   if (_disposed) return;
   _disposed = true;
-  if (_loopCompleter) {
-    auto completer = std::move(*_loopCompleter);
-    _loopCompleter.reset();
-    completer.completeError(engine::StateError("Animator disposed"));
-  }
+  _exitAt.reset();
+  _failLoopWaiters("Animator disposed");
   if (_stopCompleter) {
     auto completer = std::move(*_stopCompleter);
     _stopCompleter.reset();

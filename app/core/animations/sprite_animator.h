@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/core/animations/paced_ticker.h"
 #include "app/core/animations/sprite_clip.h"
@@ -31,7 +32,9 @@ struct PlayOptions {
 
 // Plays one clip at a time out of a character's clip table on the global step grid of
 // 24 steps per second (times the speed). Between frame changes it naps on its paced ticker,
-// so a shown frame costs about one tick however long it holds.
+// so a shown frame costs about one tick however long it holds: also across the end of a hold
+// that shows the same frame again (a one-frame loop wrapping, say), unless a loop wrap someone
+// waits for or an exit comes there.
 //
 // `onFrame` runs synchronously whenever the shown frame changes (inside `play`, a tick or
 // `requestExit`); a stop does not call it. The futures of `nextLoop` and `onStopped` settle
@@ -52,17 +55,24 @@ class SpriteAnimator {
   void play(const std::string& name, PlayOptions options = {});
   // Ends the playing clip according to its exit policy.
   void requestExit();
+  // Ends the playing clip when the hold of the frame shown at frame-scheduler time `at`
+  // (FrameScheduler::currentTime) ends, whatever the exit policy: as `requestExit` under
+  // finishFrame called at `at` would, without a wake-up at `at`. A later `play` or `stop`
+  // drops it.
+  void finishFrameAt(engine::Duration at);
   void stop();
   // Suspends and continues the playing clip; the paused time is not made up.
   void pause();
   void resume();
   void setSpeed(double speed);
 
-  // Completes at the next loop wrap; fails with a StateError ("Clip changed",
-  // "Animator cancelled", "Animator disposed") when the clip is replaced, the animator stops
-  // or it is disposed first, or at once when asked for after dispose. Unawaited failures are
-  // not reported.
-  engine::Future<void> nextLoop();
+  // Completes at the `loops`-th loop wrap from now (at least the next); fails with a
+  // StateError ("Clip changed", "Animator cancelled", "Animator disposed") when the clip is
+  // replaced, the animator stops or it is disposed first, or at once when asked for after
+  // dispose. Unawaited failures are not reported. Waiting for the last of several wraps at once,
+  // rather than for each in turn, lets the wraps between that show no new frame pass without a
+  // wake-up.
+  engine::Future<void> nextLoop(int loops = 1);
   // Completes when the animator stops, when any clip is played, or on dispose. Never fails.
   engine::Future<void> onStopped();
 
@@ -95,11 +105,29 @@ class SpriteAnimator {
   // `now`, the frame a planned start stands for.
   void _planNap();
   void _planNapFrom(engine::Duration now);
+  // Steps the nap plans for from the shown frame: its hold, and the holds after it that show
+  // the same frame again, up to a frame change, an awaited wrap, a stop or an exit.
+  int _napLength() const;
+  // Mid-nap, brings the position up to the hold that is showing now (whole holds only, as a
+  // wake at each hold's end would have), so that a request made now sees it.
+  void _catchUp();
   void _replan();
+  // The exit of the finishFrame policy, asked for now.
+  void _finishShownFrame();
+  void _failLoopWaiters(const char* message);
 
   ClipTableRef _clipTable;
   std::function<void()> _onFrame;
-  std::optional<engine::Completer<void>> _loopCompleter;
+  // Waiters by the wrap (counted since the clip started) they complete at, earliest first.
+  struct LoopWaiter {
+    int wrap;
+    engine::Completer<void> completer;
+  };
+  std::vector<LoopWaiter> _loopWaiters;
+  int _wraps = 0;
+  std::optional<engine::Duration> _exitAt;
+  // The frame time the running nap counts from.
+  engine::Duration _napFrom{0};
   std::optional<engine::Completer<void>> _stopCompleter;
   std::unique_ptr<PacedTicker> _ticker;
   double _phase = 0;

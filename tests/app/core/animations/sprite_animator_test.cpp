@@ -49,6 +49,7 @@ const ClipTableRef kClips = clipTable({
     {"slow", SpriteClip{std::nullopt, span({1, 2}, {9, 9}), std::nullopt}},
     {"long", SpriteClip{std::nullopt, span({1, 2}, {24, 24}), std::nullopt}},
     {"paced", SpriteClip{std::nullopt, span({1, 2}, {2, 9}), std::nullopt}},
+    {"still", SpriteClip{std::nullopt, span({5}, {6}), std::nullopt}},
 });
 
 class SpriteAnimatorTest : public ::testing::Test {
@@ -498,6 +499,60 @@ TEST(SpriteAnimatorWakeTest, EveryFrameChangeCostsOneWakeUpAndOneFrame) {
     running = false;
     animator->dispose();
     rt.loop().flushMicrotasks();
+  }
+}
+
+// A one-frame loop of 6 steps started at 1 s shows the same frame at every wrap (1.25 s, 1.5 s,
+// ...): the animator naps past the wraps nobody waits for, yet what is asked of it settles at the
+// hold's end it always did, its wake 6 ms ahead: a wait for the third wrap at 1.75 s with one
+// wake-up; a wait or an exit asked for at 1.3 s at the end of the hold showing then (1.5 s), not
+// at the end of the hold the nap began in; an exit for the instant 1.3 s the same, waking at the
+// holds' ends on the way.
+TEST(SpriteAnimatorNapTest, HoldsThatShowTheSameFramePassWithoutAWakeYetRequestsEndWhereTheyDid) {
+  struct Case {
+    std::string name;
+    std::int64_t askAt;
+    std::function<engine::Future<void>(SpriteAnimator&)> ask;
+    std::int64_t settlesAt;
+    std::uint64_t wakes;  // timers run until it settled
+  };
+  const Case cases[] = {
+      {"three wraps awaited at once", 1'000'000, [](SpriteAnimator& a) { return a.nextLoop(3); },
+       1'744'000, 1},
+      {"a wait asked for mid-nap", 1'300'000, [](SpriteAnimator& a) { return a.nextLoop(); },
+       1'494'000, 1},
+      {"an exit asked for mid-nap", 1'300'000,
+       [](SpriteAnimator& a) {
+         a.requestExit();
+         return a.onStopped();
+       },
+       1'494'000, 1},
+      {"an exit for an instant mid-hold", 1'000'000,
+       [](SpriteAnimator& a) {
+         a.finishFrameAt(Duration(1'300'000));
+         return a.onStopped();
+       },
+       1'494'000, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::FineRuntime rt;
+    engine::SimpleTickerProvider vsync;
+    SpriteAnimator animator(kClips, nullptr, vsync);
+    rt.runUntil(1'000'000);
+    animator.play("still", PlayOptions{1.0, ExitPolicy::finishFrame});
+    rt.runUntil(c.askAt);
+    const std::uint64_t timersBefore = rt.loop.timersRun();
+    std::int64_t settledAt = -1;
+    std::uint64_t wakes = 0;
+    c.ask(animator).then([&] {
+      settledAt = rt.now();
+      wakes = rt.loop.timersRun() - timersBefore;
+    });
+    rt.runUntil(3'000'000);
+    EXPECT_EQ(settledAt, c.settlesAt);
+    EXPECT_EQ(wakes, c.wakes);
+    animator.dispose();
   }
 }
 

@@ -262,7 +262,9 @@ TEST_F(TuvoWidgetTest, ANewMachineWhilePausedStopsTheOldFlowAndStartsOnResume) {
   EXPECT_EQ(view->flowController(), running);
 }
 
-TEST_F(TuvoWidgetTest, DisposingDuringATimedStateCancelsItsTimerAndGivesTheSheetBack) {
+// The timed state's exit is the animator's to make at its instant; with the view gone it is
+// dropped with the controller, and no timer is left at the instant.
+TEST_F(TuvoWidgetTest, DisposingDuringATimedStateCancelsItsExitAndGivesTheSheetBack) {
   auto machine = std::make_shared<const FlowMachine>(
       "wait", std::vector<std::pair<std::string, StateDef>>{
                   {"wait", StateDef{std::make_shared<PlayForDurationFinishFrame>(
@@ -274,10 +276,7 @@ TEST_F(TuvoWidgetTest, DisposingDuringATimedStateCancelsItsTimerAndGivesTheSheet
   TuvoWidget* view = readyView(machine);
   rt.pump(1s);
   const std::int64_t exitAt = rt.loop().nowMicros() + 4'000'000;
-  const auto due = rt.loop().pendingTimerDueTimes();
-  ASSERT_NE(std::find_if(due.begin(), due.end(),
-                         [&](std::int64_t t) { return std::llabs(t - exitAt) < 20'000; }),
-            due.end());
+  ASSERT_EQ(states, std::vector<std::string>{"wait"});
 
   delete view;
   EXPECT_EQ(atlases().refCount(kImage), 0);
