@@ -18,9 +18,10 @@ inline constexpr const char* kWindowPixelsName = "window_pixels";
 // through the toolkit costs several wake-ups and system calls per change and a put costs one
 // request to the display server, in the wake-up that changed the pixels.
 //
-// What is put must be exactly what the toolkit would paint there. The toolkit's own picture
-// of the window (its backing store) takes the same pixels, so that a later repaint or expose
-// of any part of the window never brings back older ones.
+// What is put must be exactly what the toolkit would paint there: the implementation lets the
+// toolkit's own picture of the window (its backing store) lag behind the puts and has the
+// toolkit repaint the put areas before it next shows anything from that picture, so that a
+// later repaint or expose of any part of the window never brings back older pixels.
 //
 // A put is refused, and the view repaints as usual, wherever the toolkit must paint: where a
 // cover (a view drawn above the others, such as a speech bubble) lies, while the view or its

@@ -3,13 +3,9 @@
 #include <QBackingStore>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
-#include <QRegion>
 #include <QWidget>
 #include <QWindow>
-#include <QtEndian>
 #include <algorithm>
-#include <cstring>
 #include <memory>
 
 #include "engine/qt/x11_moves.h"
@@ -92,44 +88,22 @@ bool QtWindowPixels::accepts(const QWidget& view) const {
   return takesPuts(facts);
 }
 
-bool QtWindowPixels::writeBackingStore(const QWidget& window, const QRect& windowArea,
-                                       const QImage& pixels) {
-  QBackingStore* store = window.backingStore();
-  if (!store) return false;
-  store->beginPaint(QRegion(windowArea));
-  QPaintDevice* device = store->paintDevice();
-  bool written = false;
-  if (device && device->devType() == QInternal::Image) {
-    auto* image = static_cast<QImage*>(device);
-    if (image->format() == pixels.format() && image->devicePixelRatio() == 1.0 &&
-        image->rect().contains(windowArea)) {
-      // Row addresses from one bits() each: scanLine() per row asks the image to detach every
-      // time, which costs as much as the copy of a narrow row.
-      const std::size_t rowBytes = static_cast<std::size_t>(windowArea.width()) * 4;
-      const qsizetype toStride = image->bytesPerLine();
-      const qsizetype fromStride = pixels.bytesPerLine();
-      uchar* to = image->bits() + windowArea.y() * toStride + windowArea.x() * 4;
-      const uchar* from = pixels.constBits();
-      for (int y = 0; y < windowArea.height(); ++y, to += toStride, from += fromStride) {
-        std::memcpy(to, from, rowBytes);
-      }
-    } else {
-      QPainter painter(image);
-      painter.setCompositionMode(QPainter::CompositionMode_Source);
-      painter.drawImage(windowArea.topLeft(), pixels);
-    }
-    written = true;
-  }
-  store->endPaint();
-  return written;
+BackingStoreLag& QtWindowPixels::lagOf(QWidget& window) {
+  auto it = _lags.find(&window);
+  if (it != _lags.end() && it->second) return *it->second;
+  std::erase_if(_lags, [](const auto& entry) { return entry.second.isNull(); });
+  auto* lag = new BackingStoreLag(&window);  // owned by the window
+  _lags[&window] = lag;
+  return *lag;
 }
 
 bool QtWindowPixels::write(const QWidget& view, const QRect& windowArea, const QImage& pixels) {
-  const QWidget* window = view.window();
+  QWidget* window = view.window();
   const QWindow* handle = window->windowHandle();
   const Target* to = target(static_cast<std::uint32_t>(handle->winId()));
   if (to->depth != 32 || !to->gc || pixels.bytesPerLine() != windowArea.width() * 4) return false;
-  if (!writeBackingStore(*window, windowArea, pixels)) return false;
+  // Without a store Qt has never painted the window, and has nothing to catch up with.
+  if (!window->backingStore()) return false;
   auto* connection = static_cast<xcb_connection_t*>(_connection);
   const std::uint32_t rowBytes = static_cast<std::uint32_t>(windowArea.width()) * 4;
   const int rowsPerRequest = std::max<int>(1, static_cast<int>(_maxRequestBytes / rowBytes));
@@ -144,6 +118,7 @@ bool QtWindowPixels::write(const QWidget& view, const QRect& windowArea, const Q
                   pixels.constScanLine(y));
   }
   xcb_flush(connection);
+  lagOf(*window).add(windowArea);
   return true;
 }
 

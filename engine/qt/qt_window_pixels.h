@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QPointer>
 #include <QRect>
 #include <cstdint>
 #include <map>
 
 #include "engine/platform/window_pixels.h"
+#include "engine/qt/backing_store_lag.h"
 
 class QImage;
 class QWidget;
@@ -12,9 +14,10 @@ class QWidget;
 namespace engine {
 
 // Window pixels on X11: one PutImage request on Qt's own connection (so it reaches the server
-// in order with Qt's requests), flushed at once, plus the same pixels written into Qt's backing
-// store without a flush: Qt sends them itself with its next flush of that area, so a later
-// repaint or expose shows them and never an older picture.
+// in order with Qt's requests), flushed at once. Qt's backing store does not take the pixels
+// per put: the window's BackingStoreLag records the area, and Qt repaints it before it next
+// flushes anything, so that a later repaint or expose shows the put pixels and never an older
+// picture.
 //
 // A window takes puts only when the request can carry exactly what Qt would send: the X
 // server's own window with a 32-bit (ARGB) visual, shown and exposed, at one device pixel per
@@ -38,11 +41,6 @@ class QtWindowPixels : public WindowPixels {
   };
   static bool takesPuts(const WindowFacts& facts);
 
-  // Writes `pixels` at `windowArea` (logical pixels) into `window`'s backing store as a paint
-  // would, without flushing it. False when the window has no backing store to write into.
-  static bool writeBackingStore(const QWidget& window, const QRect& windowArea,
-                                const QImage& pixels);
-
  protected:
   bool accepts(const QWidget& view) const override;
   bool write(const QWidget& view, const QRect& windowArea, const QImage& pixels) override;
@@ -54,11 +52,15 @@ class QtWindowPixels : public WindowPixels {
   };
   // The X window's depth and a graphics context for it, asked for once per window.
   const Target* target(std::uint32_t window) const;
+  // The lag of `window`'s backing store, made on the first put to it.
+  BackingStoreLag& lagOf(QWidget& window);
 
   void* _connection = nullptr;  // xcb_connection_t, Qt's
   bool _serverOrder = false;    // 32-bit pixels go as they lie in memory
   std::uint32_t _maxRequestBytes = 0;
   mutable std::map<std::uint32_t, Target> _targets;
+  // By top-level window; an entry whose window has gone is dropped when a new one is made.
+  std::map<const QWidget*, QPointer<BackingStoreLag>> _lags;
 };
 
 }  // namespace engine

@@ -74,6 +74,10 @@ void WindowShaper::setActive(bool active) {
     applyShape(QRegion());
   } else if (_paintedSinceShow) {
     updateShape(false);
+    // Pixels put straight into the window can be newer than the backing store just read, and
+    // Qt repaints them before it next syncs the store. Have it sync now: the repaint brings the
+    // store up to the window, and the probe reads what it repainted into the shape.
+    _window->update();
   } else {
     applyShape(QRegion());
   }

@@ -1,13 +1,15 @@
 // Window pixels on a real X server with a compositing manager (run_on_desktop.sh): which windows
-// take puts, and that a put is what the server's window holds afterwards, through an expose
-// (Qt flushes its backing store again) and a repaint of another part of the window: the backing
-// store held the put pixels, so no older frame comes back.
+// take puts, and that a put is what the server's window holds afterwards, through whatever Qt
+// flushes next from its backing store (an expose, a repaint of another part of the window, a
+// hide and show, the window shaped): Qt repaints the put area first, so no older frame comes
+// back.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
 #include <QPainter>
 #include <QWidget>
 #include <QWindow>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -73,14 +75,38 @@ void scribbleAndExpose(WId window, unsigned long pixel) {
   XFlush(dpy);
 }
 
+// A view that paints its picture. A put changes the picture first, as a frame change of the
+// character does: a put is always what the view would paint there.
+class Picture : public QWidget {
+ public:
+  explicit Picture(QWidget* parent) : QWidget(parent) {}
+  QImage picture;
+
+  void change(const QRect& area, const QImage& pixels) {
+    QPainter painter(&picture);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(area.topLeft(), pixels);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(0, 0, picture); }
+};
+
 class WindowPixelsOnX : public ::testing::Test {
  protected:
   WindowPixelsOnX() : window(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     window.setAttribute(Qt::WA_TranslucentBackground);
     window.setGeometry(100, 100, 120, 90);
-    canvas = new Canvas(&window);
+    canvas = new Picture(&window);
     canvas->setGeometry(10, 20, 100, 60);
+    canvas->picture = filled(canvas->size(), kRed.rgb());
     pixels = std::make_unique<QtWindowPixels>();
+  }
+
+  // Puts `put` at `area` of the canvas, the way the character does.
+  bool putOnCanvas(const QRect& area, const QImage& put) {
+    canvas->change(area, put);
+    return pixels->put(*canvas, area, put);
   }
 
   // Shows the window and waits until the server has Qt's first frame of it.
@@ -112,8 +138,9 @@ class WindowPixelsOnX : public ::testing::Test {
     return failure << "no picture";
   }
 
+  static constexpr QColor kRed{200, 40, 40};
   QWidget window;
-  Canvas* canvas;
+  Picture* canvas;
   std::unique_ptr<QtWindowPixels> pixels;
 };
 
@@ -144,29 +171,83 @@ TEST_F(WindowPixelsOnX, OnlyAShownUnshapedArgbWindowTakesPuts) {
 TEST_F(WindowPixelsOnX, APutIsWhatTheWindowHoldsThroughAnExposeAndALaterRepaint) {
   showAndWait(window);
   const QRect red(canvas->mapTo(&window, QPoint(0, 0)), canvas->size());
-  ASSERT_TRUE(serverShows(red, filled(red.size(), QColor(200, 40, 40).rgb())));
+  ASSERT_TRUE(serverShows(red, filled(red.size(), kRed.rgb())));
 
   // Sizes up to one row of the canvas's width, odd ones too: rows follow one another unpadded.
   const QRect area(7, 9, 31, 23);
   const QImage put = checkerboard(area.size());
-  ASSERT_TRUE(pixels->put(*canvas, area, put));
+  ASSERT_TRUE(putOnCanvas(area, put));
   const QRect inWindow = area.translated(red.topLeft());
   EXPECT_TRUE(serverShows(inWindow, put)) << "right after the put";
   // Around the put the canvas stays as Qt painted it.
   EXPECT_TRUE(serverShows(QRect(red.topLeft(), QSize(red.width(), area.y())),
-                          filled(QSize(red.width(), area.y()), QColor(200, 40, 40).rgb())));
+                          filled(QSize(red.width(), area.y()), kRed.rgb())));
 
-  // The canvas still paints red there if asked: only the backing store can bring the put back.
   scribbleAndExpose(window.winId(), 0xFF00FF00);
   EXPECT_TRUE(serverShows(inWindow, put)) << "after an expose of the whole window";
 
   // Qt repaints another part of the window and flushes.
-  canvas->colour = QColor(30, 160, 30);
+  canvas->change(QRect(60, 40, 30, 15), filled(QSize(30, 15), QColor(30, 160, 30).rgb()));
   canvas->update(QRect(60, 40, 30, 15));
   QApplication::processEvents();
   EXPECT_TRUE(serverShows(inWindow, put)) << "after a repaint elsewhere";
   EXPECT_TRUE(serverShows(QRect(red.topLeft() + QPoint(60, 40), QSize(30, 15)),
                           filled(QSize(30, 15), QColor(30, 160, 30).rgb())));
+}
+
+// Whatever Qt does after puts, the next time it shows the window from its backing store (the
+// window painted over behind its back, then exposed) the put areas show the latest puts.
+TEST_F(WindowPixelsOnX, AfterPutsWhateverQtDoesNextAnExposeShowsTheLatestPuts) {
+  auto* bubble = new Canvas(&window);  // a view Qt paints beside the canvas
+  bubble->setGeometry(10, 2, 100, 16);
+  using Step = std::function<void()>;
+  struct Case {
+    std::string name;
+    Step afterThePuts;
+    QRect kept;  // of the put areas, in the canvas: the part the window still shows
+  };
+  const QRect all(0, 0, 100, 60);
+  const Case cases[] = {
+      {"nothing", [] {}, all},
+      {"a repaint of another view",
+       [bubble] {
+         bubble->colour = QColor(20, 20, 220);
+         bubble->update();
+       },
+       all},
+      {"a repaint over a part of a put area", [this] { canvas->update(QRect(10, 10, 8, 8)); }, all},
+      {"a synchronous repaint of another view", [bubble] { bubble->repaint(); }, all},
+      {"a hide and a show",
+       [this] {
+         window.hide();
+         QApplication::processEvents();
+         showAndWait(window);
+       },
+       all},
+      // As when the compositing manager goes: the window keeps only what it draws.
+      {"a shape over the canvas's top half", [this] { window.setMask(QRegion(0, 0, 120, 50)); },
+       QRect(0, 0, 100, 30)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.clearMask();
+    canvas->picture = filled(canvas->size(), kRed.rgb());
+    showAndWait(window);
+    const QRect red(canvas->mapTo(&window, QPoint(0, 0)), canvas->size());
+    ASSERT_TRUE(serverShows(red, filled(red.size(), kRed.rgb())));
+    // Two puts, the second over a part of the first, then a third apart.
+    ASSERT_TRUE(putOnCanvas(QRect(2, 3, 40, 30), checkerboard(QSize(40, 30))));
+    ASSERT_TRUE(putOnCanvas(QRect(20, 10, 30, 30), filled(QSize(30, 30), 0xFF10A010)));
+    ASSERT_TRUE(putOnCanvas(QRect(70, 35, 20, 20), filled(QSize(20, 20), 0x80402000)));
+    const QImage latest = canvas->picture;
+
+    c.afterThePuts();
+    QApplication::processEvents();
+    scribbleAndExpose(window.winId(), 0xFFFF00FF);
+    EXPECT_TRUE(serverShows(c.kept.translated(red.topLeft()), latest.copy(c.kept)));
+    window.hide();
+    QApplication::processEvents();
+  }
 }
 
 }  // namespace

@@ -1,14 +1,11 @@
 // The X11 window pixels where no X server is (the offscreen platform): which windows may take
-// puts, and the write into Qt's backing store that keeps a later flush from showing older
-// pixels (here through a painter: the offscreen store is not premultiplied ARGB like the X
-// one). The puts themselves, on a real X server, are in tests/e2e/window_pixels_e2e_test.cpp.
+// puts. How Qt's backing store catches up with puts is in backing_store_lag_test.cpp; the puts
+// themselves, on a real X server, are in tests/e2e/window_pixels_e2e_test.cpp.
 #include "engine/qt/qt_window_pixels.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QBackingStore>
-#include <QPainter>
 #include <QScreen>
 #include <QWidget>
 #include <string>
@@ -53,15 +50,6 @@ TEST(QtWindowPixelsTest, OnlyAnExposedUnshapedArgbWindowOnXAtOnePixelPerPixelTak
   }
 }
 
-// Every pixel its own opaque colour: a row or column written to the wrong place shows.
-QImage patterned(QSize size) {
-  QImage image(size, QImage::Format_ARGB32_Premultiplied);
-  for (int y = 0; y < size.height(); ++y) {
-    for (int x = 0; x < size.width(); ++x) image.setPixel(x, y, qRgb(40 + 9 * x, 30 + 11 * y, 200));
-  }
-  return image;
-}
-
 // Pixels of the window as its backing store last flushed them (the offscreen platform grabs
 // from there).
 QImage flushed(QWidget& window) {
@@ -96,35 +84,6 @@ TEST_F(QtWindowPixelsOffscreenTest, WithoutAnXServerNoPutIsTakenAndTheWindowKeep
   EXPECT_FALSE(pixels.put(*canvas, area, filled(area.size(), 0xFF0000FF)));
   EXPECT_EQ(pixels.putCount(), 0u);
   EXPECT_EQ(flushed(window), before);
-}
-
-// What a put leaves in Qt's backing store is what a later flush shows: a repaint of another
-// part of the window flushes the put pixels along, never the frame before them.
-TEST_F(QtWindowPixelsOffscreenTest, TheBackingStoreHoldsWrittenPixelsThroughALaterRepaint) {
-  const QRect area(12, 8, 9, 7);  // in the window, over the canvas
-  const QImage picture = patterned(area.size());
-  const QImage before = flushed(window);
-  ASSERT_TRUE(QtWindowPixels::writeBackingStore(window, area, picture));
-
-  // Elsewhere the canvas changes through Qt, and the whole window is flushed.
-  canvas->colour = Qt::green;
-  canvas->update(QRect(25, 15, 10, 10));
-  QApplication::processEvents();
-  window.backingStore()->flush(QRegion(window.rect()));
-
-  const QImage shown = flushed(window);
-  ASSERT_FALSE(shown.isNull());
-  EXPECT_EQ(shown.copy(area), picture) << "the written pixels did not stay";
-  EXPECT_EQ(shown.pixel(10 + 25 + 1, 5 + 15 + 1), QColor(Qt::green).rgb());
-  EXPECT_EQ(shown.pixel(area.right() + 2, area.top()), QColor(Qt::red).rgb())
-      << "the write reached beyond its area";
-  EXPECT_EQ(shown.pixel(2, 2), before.pixel(2, 2)) << "the write reached beyond its area";
-}
-
-TEST_F(QtWindowPixelsOffscreenTest, AWindowWithoutABackingStoreTakesNoWrite) {
-  QWidget never;
-  EXPECT_FALSE(
-      QtWindowPixels::writeBackingStore(never, QRect(0, 0, 4, 4), filled(QSize(4, 4), 0xFF0000FF)));
 }
 
 }  // namespace
