@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -295,9 +296,11 @@ TEST_F(WindowServicesE2E, HoweverTheStepsEndQtHearsOfTheWindowAgain) {
       {"move by Qt", [&] { d.window.move(160, 260); }},
       {"another service's end",
        [&] {
-         // A second service on the window steps it and goes away mid-walk.
+         // A window has one service; here a second one takes over the walk and goes away in
+         // the middle of it.
+         settle(d.windowService->endSteps());
          auto other = std::make_shared<QtWindowService>(&d.window);
-         settle(other->stepTo({190, 200}));
+         for (int i = 1; i <= 5; ++i) settle(other->stepTo({115.0 + 3 * i, 200}));
          other.reset();
        }},
   };
