@@ -45,6 +45,7 @@ done
 DESKTOP_TRAY=0
 export DESKTOP_TRAY
 source scripts/desktop_session.sh
+source bench/bench_common.sh
 desktop_start
 RUN=$(mktemp -d)
 PID=
@@ -55,8 +56,6 @@ trap 'stop "$PID"; stop "$ONEKO_PID"; desktop_stop; rm -rf "$RUN"' EXIT
 "$ONEKO" >/dev/null 2>&1 &
 ONEKO_PID=$!
 
-run_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%.0f", s}'; }
-switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ {s += $2} END {print s}'; }
 # tuvo's repaints and direct puts so far, "R P" (dumped on SIGUSR1).
 changes() {
   local before

@@ -4,11 +4,13 @@
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPlatformSurfaceEvent>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/core/debug_log.h"
 #include "engine/core/scope_exit.h"
@@ -73,6 +75,7 @@ QtWindowService::QtWindowService(QWidget* window) : _window(window) {
 }
 
 QtWindowService::~QtWindowService() {
+  restoreStructureEvents();
   if (QCoreApplication* app = QCoreApplication::instance()) app->removeNativeEventFilter(this);
   if (_window) _window->removeEventFilter(this);
   if (_watchedNativeWindow) _watchedNativeWindow->removeEventFilter(this);
@@ -86,9 +89,17 @@ QWidget& QtWindowService::window() {
 void QtWindowService::watchNativeWindow() {
   QWindow* native = _window ? _window->windowHandle() : nullptr;
   if (!native || native == _watchedNativeWindow) return;
-  if (_watchedNativeWindow) _watchedNativeWindow->removeEventFilter(this);
+  if (_watchedNativeWindow) {
+    _watchedNativeWindow->removeEventFilter(this);
+    disconnect(_watchedNativeWindow, nullptr, this, nullptr);
+  }
   _watchedNativeWindow = native;
   native->installEventFilter(this);
+  // Hidden past this service (its own hide settles first): told before Qt unmaps the window, so
+  // that Qt hears the unmap.
+  connect(native, &QWindow::visibleChanged, this, [this](bool visible) {
+    if (!visible) restoreStructureEvents();
+  });
 }
 
 bool QtWindowService::eventFilter(QObject* watched, QEvent* event) {
@@ -113,9 +124,12 @@ bool QtWindowService::eventFilter(QObject* watched, QEvent* event) {
         // Anything else that moves the window while it steps (the window manager, a drag) is
         // where it is now; Qt knows that place.
         _steppedTo.reset();
+        restoreStructureEvents();
         dispatch(WindowEvent::moved);
         break;
       case QEvent::WinIdChange:
+        // A new native window selects what Qt gave it; the old one is gone.
+        _quietWindow = 0;
         watchNativeWindow();
         break;
       default:
@@ -124,6 +138,11 @@ bool QtWindowService::eventFilter(QObject* watched, QEvent* event) {
   } else if (watched == _watchedNativeWindow && event->type() == QEvent::Show) {
     // The native window shown on its own (e.g. QWindow::show by the host).
     applyWindowManagerHints();
+  } else if (watched == _watchedNativeWindow && event->type() == QEvent::PlatformSurface &&
+             static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
+                 QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed) {
+    restoreStructureEvents();
+    _quietWindow = 0;
   }
   return QObject::eventFilter(watched, event);
 }
@@ -354,7 +373,7 @@ Future<void> QtWindowService::stepTo(Point position) {
     const auto id = static_cast<std::uintptr_t>(w.winId());
     if (id != _steppedWindow) _echoes.clear();
     _steppedWindow = id;
-    if (!x11::moveWindow(id, to)) {
+    if (!quietStructureEvents(id) || !x11::moveWindow(id, to)) {
       settleSteps();
       moveTo(position);
       return;
@@ -374,12 +393,30 @@ Future<void> QtWindowService::endSteps() {
 }
 
 void QtWindowService::settleSteps() {
+  // Before Qt's move: its answer reaches Qt.
+  restoreStructureEvents();
   if (!_steppedTo || !_window) return;
   const Point at = *_steppedTo;
   _steppedTo.reset();
   _settling = true;
   const ScopeExit settled([this] { _settling = false; });
   moveTo(at);
+}
+
+bool QtWindowService::quietStructureEvents(std::uintptr_t window) {
+  if (_quietWindow == window) return true;
+  restoreStructureEvents();
+  // Read as each run of steps begins, not kept: Qt selects anew when the window's flags change.
+  const std::optional<std::uint32_t> events = x11::selectedEvents(window);
+  if (!events || !x11::selectEvents(window, x11::withoutStructureEvents(*events))) return false;
+  _quietWindow = window;
+  _qtEvents = *events;
+  return true;
+}
+
+void QtWindowService::restoreStructureEvents() {
+  if (!_quietWindow) return;
+  x11::selectEvents(std::exchange(_quietWindow, 0), _qtEvents);
 }
 
 Future<void> QtWindowService::center() {

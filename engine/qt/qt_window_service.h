@@ -36,6 +36,14 @@ namespace engine {
 // move Qt's idea back to a step already passed. One that reports another place (the window
 // manager put the window elsewhere) goes to Qt as usual, and from then on the window is where Qt
 // says. Elsewhere a step is a `setPosition`.
+//
+// While it steps, the window selects no structure notifications on Qt's connection, so the window
+// manager's answer to a step is not even sent to the process (it would wake Qt's reader thread
+// and then the UI thread, for an event the filter drops). Qt's own selection is read once as the
+// steps begin and given back before Qt is told the position, and whenever the steps end another
+// way: a hide, a drag, a move by Qt, the native window going away, this service's end. What Qt
+// would miss meanwhile (the window manager mapping, unmapping, reparenting or resizing the window
+// on its own during a walk) it learns at the next such event after that.
 class QtWindowService : public QObject, public WindowService, public QAbstractNativeEventFilter {
   Q_OBJECT
  public:
@@ -84,6 +92,10 @@ class QtWindowService : public QObject, public WindowService, public QAbstractNa
   void moveTo(Point position);
   // Tells Qt where the steps left the window; its own Move event is no `moved` event.
   void settleSteps();
+  // Stops structure notifications of `window` while it steps; false when that cannot be done.
+  bool quietStructureEvents(std::uintptr_t window);
+  // Gives the quieted window Qt's selection back.
+  void restoreStructureEvents();
 
   QPointer<QWidget> _window;
   QPointer<QWindow> _watchedNativeWindow;
@@ -105,6 +117,9 @@ class QtWindowService : public QObject, public WindowService, public QAbstractNa
   std::deque<x11::DevicePoint> _echoes;
   static constexpr std::size_t kMaxEchoes = 64;
   bool _settling = false;
+  // The window whose structure notifications are stopped (0: none) and what Qt selects on it.
+  std::uintptr_t _quietWindow = 0;
+  std::uint32_t _qtEvents = 0;
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/qt/x11_moves.h"
 
 #include <QGuiApplication>
+#include <cstdlib>
 
 // X last: its macros clash with names in Qt's headers.
 #include <xcb/xcb.h>
@@ -22,6 +23,33 @@ bool moveWindow(std::uintptr_t window, DevicePoint to) {
                        XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
   xcb_flush(c);
   return true;
+}
+
+std::optional<std::uint32_t> selectedEvents(std::uintptr_t window) {
+  xcb_connection_t* c = qtConnection();
+  if (!c || !window) return std::nullopt;
+  const xcb_get_window_attributes_cookie_t cookie =
+      xcb_get_window_attributes(c, static_cast<xcb_window_t>(window));
+  xcb_generic_error_t* error = nullptr;
+  xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(c, cookie, &error);
+  std::free(error);
+  if (!reply) return std::nullopt;
+  const std::uint32_t events = reply->your_event_mask;
+  std::free(reply);
+  return events;
+}
+
+bool selectEvents(std::uintptr_t window, std::uint32_t events) {
+  xcb_connection_t* c = qtConnection();
+  if (!c || !window) return false;
+  const std::uint32_t values[] = {events};
+  xcb_change_window_attributes(c, static_cast<xcb_window_t>(window), XCB_CW_EVENT_MASK, values);
+  xcb_flush(c);
+  return true;
+}
+
+std::uint32_t withoutStructureEvents(std::uint32_t events) {
+  return events & ~static_cast<std::uint32_t>(XCB_EVENT_MASK_STRUCTURE_NOTIFY);
 }
 
 std::optional<DevicePoint> configuredPosition(const void* event, std::uintptr_t window) {

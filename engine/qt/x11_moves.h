@@ -27,6 +27,19 @@ struct DevicePoint {
 // the application runs on no X server.
 bool moveWindow(std::uintptr_t window, DevicePoint to);
 
+// The events Qt's connection selects on `window`: one round trip to the X server. None when the
+// application runs on no X server or the window does not exist.
+std::optional<std::uint32_t> selectedEvents(std::uintptr_t window);
+
+// Selects `events` on `window` for Qt's connection, flushed at once. False when the application
+// runs on no X server.
+bool selectEvents(std::uintptr_t window, std::uint32_t events);
+
+// `events` without the structure notifications (map, unmap, configure, reparent, destroy,
+// gravity, circulate): what the window selects while it steps, so that the window manager's
+// answer to every step wakes nobody.
+std::uint32_t withoutStructureEvents(std::uint32_t events);
+
 // The position a ConfigureNotify for `window` reports, whether the server or the window manager
 // sent it; none for any other event. `event` is what Qt's native event filters get on xcb.
 std::optional<DevicePoint> configuredPosition(const void* event, std::uintptr_t window);

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QEventLoop>
 #include <QImage>
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -32,6 +34,7 @@
 #include "engine/qt/qt_event_loop.h"
 #include "engine/qt/qt_tray_service.h"
 #include "engine/qt/qt_window_service.h"
+#include "engine/qt/x11_moves.h"
 #include "tests/e2e/desktop_support.h"
 
 using namespace engine;
@@ -114,6 +117,26 @@ struct Desktop {
     services.messenger = &messenger;
     return services;
   }
+};
+
+// Counts the ConfigureNotify events of one window that reach the process, seen before the window
+// service's own filter can drop them.
+class ConfigureNotifyCounter : public QAbstractNativeEventFilter {
+ public:
+  explicit ConfigureNotifyCounter(WId window) : _window(window) {
+    QCoreApplication::instance()->installNativeEventFilter(this);
+  }
+  ~ConfigureNotifyCounter() override {
+    QCoreApplication::instance()->removeNativeEventFilter(this);
+  }
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type == "xcb_generic_event_t" && x11::configuredPosition(message, _window)) ++count;
+    return false;
+  }
+  int count = 0;
+
+ private:
+  WId _window;
 };
 
 // One desktop for the whole suite, gone before the QApplication is.
@@ -214,6 +237,7 @@ TEST_F(WindowServicesE2E, WalkStepsMoveTheWindowWithoutHintsOrMovesAndQtKnowsThe
   waitUntil([] { return false; }, 300);  // what the set-up sent is over
   moves = 0;
   const int hintsBefore = hintChanges();
+  const ConfigureNotifyCounter configures(d.id());
 
   constexpr double kStep = 2.8;  // a walk's step at 70 pixels a second
   for (int i = 1; i <= 50; ++i) {
@@ -229,6 +253,8 @@ TEST_F(WindowServicesE2E, WalkStepsMoveTheWindowWithoutHintsOrMovesAndQtKnowsThe
     waitUntil([] { return false; }, 40);
   }
   EXPECT_EQ(hintChanges(), hintsBefore) << "the steps changed the size hints";
+  // The window manager's answers to the steps were not even sent to the process.
+  EXPECT_EQ(configures.count, 0);
   settle(d.windowService->endSteps());
   EXPECT_EQ(d.window.pos(), QPoint(240, 200));
   EXPECT_EQ(d.window.frameGeometry().topLeft(), QPoint(240, 200));
@@ -247,6 +273,65 @@ TEST_F(WindowServicesE2E, WalkStepsMoveTheWindowWithoutHintsOrMovesAndQtKnowsThe
   d.windowService->removeListener(listener);
   spy.kill();
   spy.waitForFinished();
+}
+
+// While the window steps Qt hears nothing of its structure; however the steps end, it hears
+// again: a hide reaches Qt as an unmap, a show as a map, and a move by another client (here
+// xdotool, as the window manager's own would) as a ConfigureNotify that Qt follows.
+TEST_F(WindowServicesE2E, HoweverTheStepsEndQtHearsOfTheWindowAgain) {
+  Desktop& d = desktop();
+  struct Ending {
+    const char* name;
+    std::function<void()> end;
+  };
+  const std::vector<Ending> endings = {
+      {"endSteps", [&] { settle(d.windowService->endSteps()); }},
+      {"setPosition",
+       [&] {
+         settle(d.windowService->setPosition({150, 250}));
+       }},
+      {"center", [&] { settle(d.windowService->center()); }},
+      {"hide through the service", [&] { settle(d.windowService->hide()); }},
+      {"hide by Qt", [&] { d.window.hide(); }},
+      {"move by Qt", [&] { d.window.move(160, 260); }},
+      {"another service's end",
+       [&] {
+         // A window has one service; here a second one takes over the walk and goes away in
+         // the middle of it.
+         settle(d.windowService->endSteps());
+         auto other = std::make_shared<QtWindowService>(&d.window);
+         for (int i = 1; i <= 5; ++i) settle(other->stepTo({115.0 + 3 * i, 200}));
+         other.reset();
+       }},
+  };
+  QPoint outside(400, 300);
+  for (const Ending& ending : endings) {
+    SCOPED_TRACE(ending.name);
+    if (!d.window.isVisible()) {
+      d.window.show();
+      ASSERT_TRUE(waitUntil([&] { return isManaged(d.id()); }));
+    }
+    settle(d.windowService->setPosition({100, 200}));
+    ASSERT_TRUE(waitUntil([&] { return xdotoolPosition(d.id()) == QPoint(100, 200); }));
+    for (int i = 1; i <= 5; ++i) settle(d.windowService->stepTo({100.0 + 3 * i, 200}));
+    ASSERT_TRUE(waitUntil([&] { return xdotoolPosition(d.id()) == QPoint(115, 200); }));
+    ending.end();
+    if (!d.window.isVisible()) {
+      EXPECT_TRUE(waitUntil([&] { return !d.window.windowHandle()->isExposed(); }))
+          << "Qt did not hear the unmap";
+      d.window.show();
+      EXPECT_TRUE(waitUntil([&] { return d.window.windowHandle()->isExposed(); }))
+          << "Qt did not hear the map";
+      ASSERT_TRUE(waitUntil([&] { return isManaged(d.id()); }));
+    }
+    waitUntil([] { return false; }, 200);  // the answers to the end are in
+    outside += QPoint(7, 0);
+    run("xdotool", {"windowmove", QString::number(d.id()), QString::number(outside.x()),
+                    QString::number(outside.y())});
+    EXPECT_TRUE(waitUntil([&] { return d.window.frameGeometry().topLeft() == outside; }))
+        << "Qt has the window at " << d.window.frameGeometry().x() << ","
+        << d.window.frameGeometry().y() << ", X at " << xdotoolPosition(d.id()).x();
+  }
 }
 
 TEST_F(WindowServicesE2E, AScreenSwitchedToAnotherSizeIsReportedToTheDisplayListeners) {
