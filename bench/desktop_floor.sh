@@ -10,6 +10,7 @@
 #   --seconds N  measuring window (default 10); --rounds N windows per subject (default 3)
 #   --hz, --rect the floor programs' changes a second and changed rectangle (default 5, 100x98)
 #   --only LIST  comma-separated subjects (default wake,put,put-store,update,tuvo)
+#                (also `step`: a walk's step, one plain X move a change; run it with --hz 25)
 #
 # Per window: the subject's CPU (scheduler run time of all threads, % of one core), its
 # wake-ups (context switches) a second, its run time per wake-up, and oneko's over the same

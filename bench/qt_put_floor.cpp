@@ -11,6 +11,9 @@
 //              as the companion keeps it coherent
 //   update     the rectangle repainted through Qt instead: QWidget::update and a paintEvent
 //              that draws it (the widget path the direct put replaces)
+//   step       nothing drawn; the window moves 3 pixels sideways (to and fro) with one
+//              xcb_configure_window, not selecting structure events, as a walk's step does
+//              (run it at 25 changes a second, the walk's 40 ms steps)
 //
 // The toolkit is set up as the companion sets it up (Qt's own event dispatcher, no shared
 // memory for the backing store). The rectangle alternates between two pictures (default 100 × 98 at
@@ -24,6 +27,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -32,7 +36,7 @@
 
 namespace {
 
-enum class Mode { wake, put, putStore, update };
+enum class Mode { wake, put, putStore, update, step };
 
 class FloorWindow : public QWidget {
  public:
@@ -62,6 +66,9 @@ class FloorWindow : public QWidget {
       case Mode::putStore:
         put();
         return;
+      case Mode::step:
+        step();
+        return;
     }
   }
 
@@ -73,6 +80,31 @@ class FloorWindow : public QWidget {
   }
 
  private:
+  void step() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection || !windowHandle() || !isVisible()) return;
+    const auto window = static_cast<xcb_window_t>(windowHandle()->winId());
+    if (!_quiet) {
+      // The window manager answers every move with a configure event; the companion does not
+      // listen for them while it steps.
+      const xcb_get_window_attributes_cookie_t cookie =
+          xcb_get_window_attributes(connection, window);
+      xcb_get_window_attributes_reply_t* reply =
+          xcb_get_window_attributes_reply(connection, cookie, nullptr);
+      if (!reply) return;
+      const std::uint32_t events = reply->your_event_mask & ~XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+      std::free(reply);
+      xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &events);
+      _quiet = true;
+    }
+    _x += _direction * 3;
+    if (_x < 200 || _x > 800) _direction = -_direction;
+    const std::uint32_t values[] = {static_cast<std::uint32_t>(_x), 200};
+    xcb_configure_window(connection, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    xcb_flush(connection);
+  }
+
   void put() {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
@@ -108,11 +140,14 @@ class FloorWindow : public QWidget {
   QImage _pictures[2];
   int _shown = 0;
   std::uint32_t _gc = 0;
+  bool _quiet = false;
+  int _x = 200;
+  int _direction = 1;
 };
 
 int usage() {
   std::fprintf(stderr,
-               "usage: bench_qt_put_floor wake|put|put-store|update [--hz N] [--rect WxH]\n");
+               "usage: bench_qt_put_floor wake|put|put-store|update|step [--hz N] [--rect WxH]\n");
   return 2;
 }
 
@@ -130,6 +165,8 @@ int main(int argc, char** argv) {
     mode = Mode::putStore;
   } else if (name == "update") {
     mode = Mode::update;
+  } else if (name == "step") {
+    mode = Mode::step;
   } else {
     return usage();
   }
