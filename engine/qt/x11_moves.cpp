@@ -13,6 +13,11 @@ xcb_connection_t* qtConnection() {
   return app ? app->connection() : nullptr;
 }
 
+_XDisplay* qtDisplay() {
+  auto* app = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return app ? app->display() : nullptr;
+}
+
 bool moveWindow(std::uintptr_t window, DevicePoint to) {
   xcb_connection_t* c = qtConnection();
   if (!c || !window) return false;

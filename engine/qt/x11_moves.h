@@ -8,12 +8,15 @@
 #include <optional>
 
 struct xcb_connection_t;
+struct _XDisplay;
 
 namespace engine::x11 {
 
 // Qt's own connection to the X server (requests on it reach the server in order with Qt's);
 // none when the application runs on no X server.
 xcb_connection_t* qtConnection();
+// The same connection as Xlib's Display; none when the application runs on no X server.
+_XDisplay* qtDisplay();
 
 struct DevicePoint {
   int x = 0;

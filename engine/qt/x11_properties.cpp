@@ -1,8 +1,9 @@
 #include "engine/qt/x11_properties.h"
 
-#include <QGuiApplication>
 #include <algorithm>
 #include <vector>
+
+#include "engine/qt/x11_moves.h"
 
 // Xlib last: its macros (None, Bool, Status, …) clash with names in Qt's headers.
 #include <X11/Xatom.h>
@@ -15,11 +16,6 @@ constexpr long kNetWmStateRemove = 0;
 constexpr long kNetWmStateAdd = 1;
 constexpr long kSourceApplication = 1;
 constexpr unsigned long kAllDesktops = 0xFFFFFFFFul;
-
-Display* display() {
-  auto* app = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  return app ? app->display() : nullptr;
-}
 
 Atom atom(Display* dpy, const char* name) {
   return XInternAtom(dpy, name, False);
@@ -69,11 +65,11 @@ std::vector<Atom> readAtoms(Display* dpy, Window w, Atom property) {
 }  // namespace
 
 bool available() {
-  return display() != nullptr;
+  return qtDisplay() != nullptr;
 }
 
 void setSkipTaskbar(std::uintptr_t window, bool skip) {
-  Display* dpy = display();
+  Display* dpy = qtDisplay();
   if (!dpy || !window) return;
   const Window w = static_cast<Window>(window);
   const Atom state = atom(dpy, "_NET_WM_STATE");
@@ -94,7 +90,7 @@ void setSkipTaskbar(std::uintptr_t window, bool skip) {
 }
 
 void setOnAllDesktops(std::uintptr_t window, bool all) {
-  Display* dpy = display();
+  Display* dpy = qtDisplay();
   if (!dpy || !window) return;
   const Window w = static_cast<Window>(window);
   const Atom desktop = atom(dpy, "_NET_WM_DESKTOP");
@@ -126,7 +122,7 @@ void setOnAllDesktops(std::uintptr_t window, bool all) {
 bool startMove(std::uintptr_t window, int grabX, int grabY) {
   constexpr long kMoveResizeMove = 8;
   constexpr long kLeftButton = Button1;
-  Display* dpy = display();
+  Display* dpy = qtDisplay();
   if (!dpy || !window) return false;
   const Window w = static_cast<Window>(window);
   const Window root = DefaultRootWindow(dpy);

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "engine/core/debug_log.h"
+#include "engine/qt/x11_moves.h"
 #include "runner/native/window_shaper.h"
 
 // Xlib last: its macros (None, Bool, Status, …) clash with Qt's names.
@@ -61,10 +62,7 @@ EventType motionType(unsigned buttons) {
 // Qt's own connection to the X server: requests sent on it reach the server in order with
 // Qt's, so a property set between the window's creation and its mapping is in place when the
 // window manager takes the window on.
-Display* qtDisplay() {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  return x11 ? x11->display() : nullptr;
-}
+using engine::x11::qtDisplay;
 
 unsigned buttonsFromQt(Qt::MouseButtons buttons) {
   unsigned bits = 0;
