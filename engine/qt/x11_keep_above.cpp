@@ -94,10 +94,9 @@ void X11KeepAbove::raise() {
   if (_recentRaises.size() >= static_cast<std::size_t>(kMaxRaisesPerSecond)) {
     if (!_toldRaiseLimit) {
       _toldRaiseLimit = true;
-      debugLog(
-          "X11KeepAbove: the other windows are restacked more than " +
-          std::to_string(kMaxRaisesPerSecond) +
-          " times a second; the window is raised again at most that often");
+      debugLog("X11KeepAbove: the other windows are restacked more than " +
+               std::to_string(kMaxRaisesPerSecond) +
+               " times a second; the window is raised again at most that often");
     }
     return;
   }
@@ -127,8 +126,9 @@ void X11KeepAbove::readEvents() {
             configure->override_redirect) {
           break;
         }
-        const auto [entry, seen] = _above.try_emplace(configure->window, configure->above_sibling);
-        if (!seen || entry->second != configure->above_sibling) covered = true;
+        const auto [entry, firstSeen] =
+            _above.try_emplace(configure->window, configure->above_sibling);
+        if (firstSeen || entry->second != configure->above_sibling) covered = true;
         entry->second = configure->above_sibling;
         break;
       }
@@ -161,7 +161,8 @@ void X11KeepAbove::readEvents() {
   }
   if (covered && !_paused) raise();
   // From the loop: closing may end what owns this watch.
-  if (closeAsked && _window) QMetaObject::invokeMethod(_window, &QWidget::close, Qt::QueuedConnection);
+  if (closeAsked && _window)
+    QMetaObject::invokeMethod(_window, &QWidget::close, Qt::QueuedConnection);
 }
 
 }  // namespace engine
