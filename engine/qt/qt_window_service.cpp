@@ -133,6 +133,11 @@ bool QtWindowService::eventFilter(QObject* watched, QEvent* event) {
         // where it is now; Qt knows that place.
         _steppedTo.reset();
         restoreStructureEvents();
+        // A drag of our own tells of its moves once, at its end.
+        if (_drag) {
+          _drag->moved = true;
+          break;
+        }
         dispatch(WindowEvent::moved);
         break;
       case QEvent::WinIdChange:

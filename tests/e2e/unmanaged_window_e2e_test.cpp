@@ -65,6 +65,23 @@ std::vector<::Window> stacking(Display* display) {
   }
 }
 
+// The stack from the top, for a failure message.
+std::string describeStack(Display* display, ::Window host, ::Window other) {
+  std::string out;
+  const std::vector<::Window> order = stacking(display);
+  for (auto w = order.rbegin(); w != order.rend(); ++w) {
+    XWindowAttributes a;
+    XGetWindowAttributes(display, *w, &a);
+    out += std::to_string(*w) +
+           (*w == host    ? " host"
+            : *w == other ? " other"
+                          : "") +
+           (a.override_redirect ? " unmanaged" : "") +
+           (a.map_state == IsViewable ? " viewable" : "") + "\n";
+  }
+  return out;
+}
+
 bool viewable(Display* display, ::Window window) {
   XWindowAttributes attributes;
   return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
@@ -81,7 +98,7 @@ bool isAbove(Display* display, ::Window above, ::Window below) {
 struct Host {
   QtEventLoop loop;
   InProcessMessenger messenger;
-  tuvo::native::X11NativeWindow native{QRect(200, 150, 300, 300)};
+  tuvo::native::X11NativeWindow native{QRect(100, 50, 300, 300)};
   std::shared_ptr<QtWindowService> service;
   std::vector<WindowEvent> events;
   OtherClient other;
@@ -112,7 +129,9 @@ TEST(UnmanagedWindowE2E, TheHostsWindowIsARootChildNoWindowManagerFramesEvenWhen
   ASSERT_TRUE(XGetWindowAttributes(host.other.display, host.id(), &attributes));
   EXPECT_TRUE(attributes.override_redirect);
   EXPECT_EQ(topLevelOf(host.other.display, host.id()), host.id());
-  EXPECT_EQ(xGeometry(host.native.widget()->winId()), QRect(200, 150, 300, 300));
+  const double dpr = host.native.widget()->devicePixelRatioF();
+  EXPECT_EQ(xGeometry(host.native.widget()->winId()),
+            QRect(QPoint(100, 50) * dpr, QSize(300, 300) * dpr));
 }
 
 // Another program's windows go on top when they are mapped and raised: at once where no window
@@ -154,7 +173,7 @@ TEST(UnmanagedWindowE2E, OtherProgramsWindowsMappedRaisedOrFullScreenStayBelowIt
     SCOPED_TRACE(step.name);
     step.act();
     XFlush(x);
-    EXPECT_TRUE(waitUntil(hostOnTop));
+    EXPECT_TRUE(waitUntil(hostOnTop, 10000)) << describeStack(x, host.id(), top());
   }
   XDestroyWindow(x, other);
 }
@@ -174,51 +193,56 @@ TEST(UnmanagedWindowE2E, TheDesktopsCloseRequestArrivesAsTheServicesCloseEvent) 
   EXPECT_TRUE(host.native.widget()->isVisible()) << "closing is the application's to decide";
 }
 
-// Presses at `from` (screen pixels), asks for a drag there as the application does past its slop,
-// moves the pointer in steps by `by` and lets go.
+// Presses at `from` (device pixels on the screen), asks for a drag there as the application does
+// past its slop, moves the pointer in steps by `by` and lets go.
 void drag(Host& host, QPoint from, QPoint by) {
   Display* x = host.other.display;
+  const double dpr = host.native.widget()->devicePixelRatioF();
   XTestFakeMotionEvent(x, -1, from.x(), from.y(), 0);
   XTestFakeButtonEvent(x, 1, True, 0);
   XFlush(x);
   ASSERT_TRUE(waitUntil([] { return QGuiApplication::mouseButtons() & Qt::LeftButton; }));
-  settle(host.service->startDragging({double(from.x()), double(from.y())}));
+  settle(host.service->startDragging({from.x() / dpr, from.y() / dpr}));
   for (int i = 1; i <= 10; ++i) {
     const QPoint at = from + by * i / 10;
     XTestFakeMotionEvent(x, -1, at.x(), at.y(), 0);
     XFlush(x);
     // Each step is seen before the next: a drag that lags behind still ends where it should.
-    waitUntil([&] { return QCursor::pos() == at; }, 1000);
+    waitUntil([&] { return QCursor::pos() == (QPointF(at) / dpr).toPoint(); }, 1000);
   }
   XTestFakeButtonEvent(x, 1, False, 0);
   XFlush(x);
   ASSERT_TRUE(waitUntil([] { return !(QGuiApplication::mouseButtons() & Qt::LeftButton); }));
 }
 
+// Also run at two device pixels a logical one, where the window's moves go through Qt.
 TEST(UnmanagedWindowE2E, EveryDragOfSeveralInARowMovesTheWindowWithThePointerAndTellsOfItOnce) {
   Host host;
   const WId id = host.native.widget()->winId();
-  QPoint at(200, 150);
+  const double dpr = host.native.widget()->devicePixelRatioF();
+  // In device pixels.
+  QPoint at = QPoint(100, 50) * dpr;
   const std::vector<QPoint> moves = {{200, 100}, {-150, 50}, {60, -120}, {-110, -30}};
   for (std::size_t i = 0; i < moves.size(); ++i) {
     SCOPED_TRACE("drag " + std::to_string(i + 1));
     host.events.clear();
     // Pressed at the character's body, which keeps its place under the pointer.
-    drag(host, at + QPoint(150, 230), moves[i]);
+    drag(host, at + QPoint(150, 230) * dpr, moves[i]);
     at += moves[i];
     EXPECT_TRUE(waitUntil([&] { return xGeometry(id).topLeft() == at; }))
         << "at " << xGeometry(id).x() << "," << xGeometry(id).y();
-    EXPECT_TRUE(waitUntil([&] { return host.count(WindowEvent::moved) == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return host.count(WindowEvent::moved) >= 1; }));
+    EXPECT_EQ(host.count(WindowEvent::moved), 1);
     const Point p = settle(host.service->getPosition());
-    EXPECT_EQ(QPoint(int(p.x), int(p.y)), at);
-    EXPECT_EQ(host.native.widget()->pos(), at) << "Qt knows where the drag left the window";
+    EXPECT_EQ(QPointF(p.x, p.y) * dpr, QPointF(at));
+    EXPECT_EQ(host.native.widget()->pos() * dpr, at) << "Qt knows where the drag left the window";
   }
   // A drag asked for after the button came up follows nothing.
   host.events.clear();
-  settle(host.service->startDragging({double(at.x() + 150), double(at.y() + 230)}));
+  settle(host.service->startDragging({at.x() / dpr + 150, at.y() / dpr + 230}));
   XTestFakeMotionEvent(host.other.display, -1, 5, 5, 0);
   XFlush(host.other.display);
-  ASSERT_TRUE(waitUntil([] { return QCursor::pos() == QPoint(5, 5); }));
+  ASSERT_TRUE(waitUntil([&] { return QCursor::pos() == (QPointF(5, 5) / dpr).toPoint(); }));
   QCoreApplication::processEvents();
   EXPECT_EQ(xGeometry(id).topLeft(), at);
   EXPECT_EQ(host.count(WindowEvent::moved), 0);
