@@ -8,7 +8,6 @@ class ApplicationDelegate {
  public:
   virtual ~ApplicationDelegate() = default;
   virtual bool applicationShouldTerminateAfterLastWindowClosed() const { return true; }
-  virtual bool applicationSupportsSecureRestorableState() const { return false; }
 };
 
 // The host's delegate: the process outlives its last window, which the companion hides
@@ -16,8 +15,6 @@ class ApplicationDelegate {
 class AppDelegate : public ApplicationDelegate {
  public:
   bool applicationShouldTerminateAfterLastWindowClosed() const override { return false; }
-  // Nothing is restored on X11; the answer is kept for the machinery that asks.
-  bool applicationSupportsSecureRestorableState() const override { return true; }
 };
 
 }  // namespace tuvo

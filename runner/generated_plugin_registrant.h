@@ -11,7 +11,8 @@ namespace tuvo {
 
 // Registers every platform plug-in of this build with the registry: the window service over
 // the host's top-level `window`, the display service, the tray-icon service (its icons read
-// from `assets`) and the preference service.
+// from `assets`), the preference service and the window-pixels service (frame changes put
+// straight into the window).
 void registerPlatformPlugins(engine::PluginRegistry& registry, QWidget* window,
                              const engine::AssetBundle& assets);
 

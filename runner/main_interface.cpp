@@ -11,7 +11,7 @@ MainInterface loadMainInterface(ContentControllerFactory makeController,
   interface.window = std::make_shared<MainOverlayWindow>(
       std::make_unique<native::X11NativeWindow>(QRect(200, 200, 300, 300)),
       std::move(makeController), std::move(registerPlugins));
-  interface.window->awakeFromNib();
+  interface.window->setUp();
   return interface;
 }
 

@@ -24,18 +24,9 @@ MainOverlayWindow::MainOverlayWindow(std::unique_ptr<native::NativeWindow> windo
                                      PluginRegistration registerPlugins)
     : _window(std::move(window)),
       _makeController(std::move(makeController)),
-      _registerPlugins(std::move(registerPlugins)) {
-  // The window is ours and goes with us (the handler is removed first): it never calls back
-  // into a window that is gone.
-  _window->setMovedHandler([this] { updateIgnoresMouseEvents(); });
-}
+      _registerPlugins(std::move(registerPlugins)) {}
 
-MainOverlayWindow::~MainOverlayWindow() {
-  _window->setMovedHandler(nullptr);
-  removeMouseMonitors();
-}
-
-void MainOverlayWindow::awakeFromNib() {
+void MainOverlayWindow::setUp() {
   // Creating the controller starts the engine, which loads App and runs its entry point.
   auto controller = _makeController(_window->widget());
   controller->setBackgroundColor(Qt::transparent);
@@ -43,14 +34,11 @@ void MainOverlayWindow::awakeFromNib() {
   _controller = std::move(controller);
   _window->setContentView(_controller->view());
   // Taking on the content may resize the window to the view; keep the window's own frame.
-  _window->setFrame(frame, true);
-  _window->setRestorable(false);
+  _window->setFrame(frame);
   _window->setOpaque(false);
   _window->setBackgroundColor(Qt::transparent);
-  _window->setHasShadow(false);
   if (_registerPlugins) _registerPlugins(_controller->registry());
   setupOverlayChannel(*_controller);
-  _window->invalidateShadow();
 }
 
 void MainOverlayWindow::setupOverlayChannel(ContentController& controller) {
@@ -110,87 +98,35 @@ void MainOverlayWindow::setInteractiveRect(const engine::EncodableValue& argumen
     return;
   }
   _interactiveRect = InteractiveRect{*left, *top, *width, *height};
-  applyClickThroughRegion();
-  updateIgnoresMouseEvents();
+  applyInputRegion();
   reply.success();
 }
 
 void MainOverlayWindow::enableClickThrough() {
   if (_clickThroughEnabled) return;
   _clickThroughEnabled = true;
-  _window->setAcceptsMouseMovedEvents(true);
-  _globalMouseMonitor =
-      _window->addGlobalMonitor(kMonitorMask, [weak = weak_from_this()](const native::MouseEvent&) {
-        if (auto window = weak.lock()) window->updateIgnoresMouseEvents();
-      });
-  _localMouseMonitor = _window->addLocalMonitor(
-      kMonitorMask,
-      [weak =
-           weak_from_this()](const native::MouseEvent& event) -> std::optional<native::MouseEvent> {
-        if (auto window = weak.lock()) window->updateIgnoresMouseEvents();
-        return event;
-      });
-  applyClickThroughRegion();
-  // Follow the pointer at once rather than at its next movement.
-  updateIgnoresMouseEvents();
+  applyInputRegion();
 }
 
 void MainOverlayWindow::disableClickThrough() {
   if (!_clickThroughEnabled) return;
   _clickThroughEnabled = false;
-  removeMouseMonitors();
-  applyClickThroughRegion();
-  _window->setIgnoresMouseEvents(false);
+  applyInputRegion();
 }
 
-void MainOverlayWindow::applyClickThroughRegion() {
+void MainOverlayWindow::applyInputRegion() {
   std::optional<native::Rect> wanted;
-  const auto bounds = _window->contentViewBounds();
-  if (_clickThroughEnabled && _interactiveRect && bounds) {
-    // In the window's coordinates, y growing upwards from the bottom edge.
-    const InteractiveRect& r = *_interactiveRect;
-    wanted = native::Rect{r.x, bounds->height - (r.y + r.height), r.width, r.height};
+  if (_clickThroughEnabled) {
+    // Before a rectangle is known, or without a content view, the window takes no mouse events.
+    wanted = native::kNoInput;
+    if (_interactiveRect && _window->contentViewBounds()) {
+      const InteractiveRect& r = *_interactiveRect;
+      wanted = native::Rect{r.x, r.y, r.width, r.height};
+    }
   }
-  const auto same = [](const native::Rect& a, const native::Rect& b) {
-    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-  };
-  if (wanted.has_value() == _clickThroughRegion.has_value() &&
-      (!wanted || same(*wanted, *_clickThroughRegion))) {
-    return;
-  }
-  _clickThroughRegion = wanted;
-  _window->setClickThroughRegion(wanted);
-}
-
-void MainOverlayWindow::removeMouseMonitors() {
-  if (_globalMouseMonitor) {
-    _window->removeMonitor(*_globalMouseMonitor);
-    _globalMouseMonitor.reset();
-  }
-  if (_localMouseMonitor) {
-    _window->removeMonitor(*_localMouseMonitor);
-    _localMouseMonitor.reset();
-  }
-}
-
-bool MainOverlayWindow::cursorOverInteractiveRect() const {
-  if (!_interactiveRect) return false;
-  const auto bounds = _window->contentViewBounds();
-  if (!bounds) return false;
-  const native::Point p = _window->convertPointFromScreen(_window->mouseLocation());
-  const double h = bounds->height;
-  const InteractiveRect& r = *_interactiveRect;
-  // The rectangle arrives with y growing downwards from the top; the window's coordinates
-  // grow upwards from the bottom. Every edge belongs to the rectangle; NaN compares false.
-  const double bottom = h - (r.y + r.height);
-  const double top = h - r.y;
-  return r.x <= p.x && p.x <= r.x + r.width && bottom <= p.y && p.y <= top;
-}
-
-void MainOverlayWindow::updateIgnoresMouseEvents() {
-  if (!_clickThroughEnabled) return;
-  const bool wanted = !cursorOverInteractiveRect();
-  if (_window->ignoresMouseEvents() != wanted) _window->setIgnoresMouseEvents(wanted);
+  if (wanted == _inputRegion) return;
+  _inputRegion = wanted;
+  _window->setInputRegion(wanted);
 }
 
 }  // namespace tuvo

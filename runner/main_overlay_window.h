@@ -18,42 +18,29 @@ struct InteractiveRect {
   double height = 0;
 };
 
-// The host's one window: shows the engine's view on a clear, shadowless background and
-// serves the overlay channel. With click-through on, mouse events pass through the window
-// everywhere except while the pointer is over the interactive rectangle.
+// The host's one window: shows the engine's view on a clear background and serves the overlay
+// channel. With click-through on, mouse events pass through the window everywhere except over the
+// interactive rectangle: the rectangle is the window's input region, so the X server decides
+// every event, whatever the pointer or the window does (a warp, a walk under a still pointer).
 //
-// Whether the pointer is over the rectangle is decided again whenever the pointer moves, the
-// rectangle changes or the window moves (a walk or the window manager may carry the rectangle
-// away from under a still pointer). Where the platform can give the window an input region of
-// its own, the rectangle is also that region, so that no click depends on a movement having
-// been seen (a pointer warped onto the character moves without any).
-//
-// Always held by a shared_ptr: the channel's call handler and both mouse monitors hold the
-// window weakly and do nothing (or answer not-implemented) once it is gone.
+// Always held by a shared_ptr: the channel's call handler holds the window weakly and answers
+// not-implemented once it is gone.
 class MainOverlayWindow : public std::enable_shared_from_this<MainOverlayWindow> {
  public:
   static constexpr const char* kChannelName = "tuvo.zizoz/overlay";
-  // Mouse moved and left button dragged.
-  static constexpr native::EventMask kMonitorMask = 0x60;
 
   // Every field starts at its initial value; the window is not set up yet.
   MainOverlayWindow(std::unique_ptr<native::NativeWindow> window,
                     ContentControllerFactory makeController, PluginRegistration registerPlugins);
-  // Removes any installed monitors.
-  ~MainOverlayWindow();
   MainOverlayWindow(const MainOverlayWindow&) = delete;
   MainOverlayWindow& operator=(const MainOverlayWindow&) = delete;
 
   // The set-up after the window has been created: embeds the engine's view (starting App),
-  // makes the window transparent and shadowless, registers the platform plug-ins and opens
-  // the overlay channel.
-  void awakeFromNib();
+  // makes the window transparent, registers the platform plug-ins and opens the overlay channel.
+  void setUp();
 
   void setupOverlayChannel(ContentController& controller);
   void enableClickThrough();
-  void removeMouseMonitors();
-  bool cursorOverInteractiveRect() const;
-  void updateIgnoresMouseEvents();
 
   // Serves one overlay call for the window `weakWindow` refers to, if it still exists.
   static void handleMethodCall(const std::weak_ptr<MainOverlayWindow>& weakWindow,
@@ -62,12 +49,6 @@ class MainOverlayWindow : public std::enable_shared_from_this<MainOverlayWindow>
 
   bool clickThroughEnabled() const { return _clickThroughEnabled; }
   const std::optional<InteractiveRect>& interactiveRect() const { return _interactiveRect; }
-  const std::optional<native::MonitorToken>& globalMouseMonitor() const {
-    return _globalMouseMonitor;
-  }
-  const std::optional<native::MonitorToken>& localMouseMonitor() const {
-    return _localMouseMonitor;
-  }
   native::NativeWindow& nativeWindow() { return *_window; }
   // The engine's view controller once set up, else null.
   ContentController* contentController() { return _controller.get(); }
@@ -76,8 +57,9 @@ class MainOverlayWindow : public std::enable_shared_from_this<MainOverlayWindow>
   void handle(const engine::MethodCall& call, engine::MethodReply& reply);
   void disableClickThrough();
   // Hands the window the region that takes mouse events: the interactive rectangle while
-  // click-through is on and a rectangle is known, none otherwise. Only a change is handed on.
-  void applyClickThroughRegion();
+  // click-through is on (nothing before a rectangle is known), the whole window while it is off.
+  // Only a change is handed on.
+  void applyInputRegion();
   void setInteractiveRect(const engine::EncodableValue& arguments, engine::MethodReply& reply);
 
   std::unique_ptr<native::NativeWindow> _window;
@@ -88,9 +70,7 @@ class MainOverlayWindow : public std::enable_shared_from_this<MainOverlayWindow>
   std::unique_ptr<engine::MethodChannel> _overlayChannel;
   bool _clickThroughEnabled = false;
   std::optional<InteractiveRect> _interactiveRect;
-  std::optional<native::Rect> _clickThroughRegion;
-  std::optional<native::MonitorToken> _globalMouseMonitor;
-  std::optional<native::MonitorToken> _localMouseMonitor;
+  std::optional<native::Rect> _inputRegion;
 };
 
 }  // namespace tuvo

@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPlatformSurfaceEvent>
 #include <QScreen>
 #include <QWidget>
@@ -14,6 +15,8 @@
 
 #include "engine/core/debug_log.h"
 #include "engine/core/scope_exit.h"
+#include "engine/core/stack_trace.h"
+#include "engine/qt/x11_keep_above.h"
 #include "engine/qt/x11_properties.h"
 
 namespace engine {
@@ -70,6 +73,9 @@ QtWindowService::QtWindowService(QWidget* window) : _window(window) {
   if (_window) {
     _window->installEventFilter(this);
     watchNativeWindow();
+    if (!managedByWindowManager() && x11::available()) {
+      _keepAbove = std::make_unique<X11KeepAbove>(_window);
+    }
   }
   if (QCoreApplication* app = QCoreApplication::instance()) app->installNativeEventFilter(this);
 }
@@ -110,6 +116,8 @@ bool QtWindowService::eventFilter(QObject* watched, QEvent* event) {
         // takes the window on.
         watchNativeWindow();
         applyWindowManagerHints();
+        // Shown again where it was in the stack: what was raised meanwhile is above it.
+        if (_keepAbove) _keepAbove->raise();
         break;
       case QEvent::Close:
         if (_preventClose) {
@@ -125,11 +133,17 @@ bool QtWindowService::eventFilter(QObject* watched, QEvent* event) {
         // where it is now; Qt knows that place.
         _steppedTo.reset();
         restoreStructureEvents();
+        // A drag of our own tells of its moves once, at its end.
+        if (_drag) {
+          _drag->moved = true;
+          break;
+        }
         dispatch(WindowEvent::moved);
         break;
       case QEvent::WinIdChange:
         // A new native window selects what Qt gave it; the old one is gone.
-        _quietWindow = 0;
+        if (_muted) _muted->forgetWindow();
+        _muted.reset();
         watchNativeWindow();
         break;
       default:
@@ -142,7 +156,26 @@ bool QtWindowService::eventFilter(QObject* watched, QEvent* event) {
              static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
                  QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed) {
     restoreStructureEvents();
-    _quietWindow = 0;
+  } else if (watched == _watchedNativeWindow && _drag) {
+    // Qt hands each pointer event to the native window before the widgets, which still get it.
+    switch (event->type()) {
+      case QEvent::MouseMove:
+        if (static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton) {
+          followDrag(static_cast<QMouseEvent*>(event)->globalPosition());
+        } else {
+          endOwnDrag();
+        }
+        break;
+      case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) endOwnDrag();
+        break;
+      case QEvent::MouseButtonPress:
+        // A press while a drag is still on: its release went astray; that drag is over.
+        endOwnDrag();
+        break;
+      default:
+        break;
+    }
   }
   return QObject::eventFilter(watched, event);
 }
@@ -357,32 +390,36 @@ Future<void> QtWindowService::setPosition(Point position) {
 }
 
 Future<void> QtWindowService::stepTo(Point position) {
-  return answer<void>([this, position] {
-    requireFinite(position);
-    QWidget& w = window();
-    // Qt places a window with a frame, or at another scale, by rules of its own.
-    const bool direct = w.isVisible() && w.testAttribute(Qt::WA_WState_Created) &&
-                        w.devicePixelRatioF() == 1.0 && w.frameGeometry() == w.geometry() &&
-                        x11::available();
-    if (!direct) {
-      settleSteps();
-      moveTo(position);
-      return;
-    }
-    const x11::DevicePoint to{addressable(position.x, 1.0), addressable(position.y, 1.0)};
-    const auto id = static_cast<std::uintptr_t>(w.winId());
-    if (id != _steppedWindow) _echoes.clear();
-    _steppedWindow = id;
-    if (!quietStructureEvents(id) || !x11::moveWindow(id, to)) {
-      settleSteps();
-      moveTo(position);
-      return;
-    }
-    // Reads give what was asked for, as after `setPosition`.
-    _steppedTo = readBack(position, QPoint(to.x, to.y));
-    _echoes.push_back(to);
-    if (_echoes.size() > kMaxEchoes) _echoes.pop_front();
-  });
+  return answer<void>([this, position] { step(position); });
+}
+
+void QtWindowService::step(Point position) {
+  requireFinite(position);
+  QWidget& w = window();
+  // Qt places a window with a frame, or at another scale, by rules of its own.
+  const bool direct = w.isVisible() && w.testAttribute(Qt::WA_WState_Created) &&
+                      w.devicePixelRatioF() == 1.0 && w.frameGeometry() == w.geometry() &&
+                      x11::available();
+  if (!direct) {
+    settleSteps();
+    moveTo(position);
+    return;
+  }
+  const x11::DevicePoint to{addressable(position.x, 1.0), addressable(position.y, 1.0)};
+  const auto id = static_cast<std::uintptr_t>(w.winId());
+  if (id != _steppedWindow) _echoes.clear();
+  _steppedWindow = id;
+  if (!quietStructureEvents(id) || !x11::moveWindow(id, to)) {
+    settleSteps();
+    moveTo(position);
+    return;
+  }
+  // Each of the window's own moves would wake the watch of the other windows.
+  if (_keepAbove) _keepAbove->pause();
+  // Reads give what was asked for, as after `setPosition`.
+  _steppedTo = readBack(position, QPoint(to.x, to.y));
+  _echoes.push_back(to);
+  if (_echoes.size() > kMaxEchoes) _echoes.pop_front();
 }
 
 Future<void> QtWindowService::endSteps() {
@@ -395,6 +432,7 @@ Future<void> QtWindowService::endSteps() {
 void QtWindowService::settleSteps() {
   // Before Qt's move: its answer reaches Qt.
   restoreStructureEvents();
+  if (_keepAbove && !_drag) _keepAbove->resume();
   if (!_steppedTo || !_window) return;
   const Point at = *_steppedTo;
   _steppedTo.reset();
@@ -404,19 +442,14 @@ void QtWindowService::settleSteps() {
 }
 
 bool QtWindowService::quietStructureEvents(std::uintptr_t window) {
-  if (_quietWindow == window) return true;
-  restoreStructureEvents();
-  // Read as each run of steps begins, not kept: Qt selects anew when the window's flags change.
-  const std::optional<std::uint32_t> events = x11::selectedEvents(window);
-  if (!events || !x11::selectEvents(window, x11::withoutStructureEvents(*events))) return false;
-  _quietWindow = window;
-  _qtEvents = *events;
-  return true;
+  if (_muted && _muted->window() == window) return true;
+  _muted.reset();
+  if (auto muted = x11::MutedStructureEvents::mute(window)) _muted.emplace(std::move(*muted));
+  return _muted.has_value();
 }
 
 void QtWindowService::restoreStructureEvents() {
-  if (!_quietWindow) return;
-  x11::selectEvents(std::exchange(_quietWindow, 0), _qtEvents);
+  _muted.reset();
 }
 
 Future<void> QtWindowService::center() {
@@ -436,6 +469,7 @@ Future<void> QtWindowService::center() {
 Future<void> QtWindowService::hide() {
   return answer<void>([this] {
     window();
+    endOwnDrag();
     settleSteps();
     _window->hide();
   });
@@ -448,11 +482,20 @@ Future<void> QtWindowService::setPreventClose(bool prevent) {
   });
 }
 
+bool QtWindowService::managedByWindowManager() const {
+  return _window && !_window->windowFlags().testFlag(Qt::BypassWindowManagerHint);
+}
+
 Future<void> QtWindowService::startDragging(Point pressedAt) {
   return answer<void>([this, pressedAt] {
     QWidget& w = window();
     // The grab point is found from where Qt thinks the window is.
+    endOwnDrag();
     settleSteps();
+    if (!managedByWindowManager()) {
+      startOwnDrag(pressedAt);
+      return;
+    }
     QWindow* native = w.windowHandle();
     bool started = false;
     if (native && x11::available()) {
@@ -467,8 +510,36 @@ Future<void> QtWindowService::startDragging(Point pressedAt) {
     } else if (native) {
       started = native->startSystemMove();
     }
-    if (!started) throw StateError("The window manager does not support moving the window");
+    // No window manager moves windows for clients here (or none runs): move it ourselves.
+    if (!started) startOwnDrag(pressedAt);
   });
+}
+
+void QtWindowService::startOwnDrag(Point pressedAt) {
+  // The button may have come up before the drag was asked for: there is nothing to follow.
+  if (!(QGuiApplication::mouseButtons() & Qt::LeftButton)) return;
+  const Point at = currentPosition();
+  _drag = OwnDrag{{pressedAt.x - at.x, pressedAt.y - at.y}};
+}
+
+void QtWindowService::followDrag(QPointF pointer) {
+  if (!_drag) return;
+  try {
+    step({pointer.x() - _drag->grab.x, pointer.y() - _drag->grab.y});
+    _drag->moved = true;
+  } catch (...) {
+    debugLog(caughtErrorLine("QtWindowService: a drag could not move the window: ",
+                             std::current_exception()));
+    endOwnDrag();
+  }
+}
+
+void QtWindowService::endOwnDrag() {
+  if (!_drag) return;
+  const bool moved = _drag->moved;
+  _drag.reset();
+  settleSteps();
+  if (moved) dispatch(WindowEvent::moved);
 }
 
 }  // namespace engine

@@ -6,15 +6,20 @@
 #include <QSize>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 
 #include "engine/platform/window_service.h"
 #include "engine/qt/x11_moves.h"
 
+#include <QPointF>
+
 class QWidget;
 class QWindow;
 
 namespace engine {
+
+class X11KeepAbove;
 
 // The window service over the host's top-level QWidget on X11. The host creates it with its
 // window and registers it under kWindowServiceName.
@@ -44,6 +49,14 @@ namespace engine {
 // way: a hide, a drag, a move by Qt, the native window going away, this service's end. What Qt
 // would miss meanwhile (the window manager mapping, unmapping, reparenting or resizing the window
 // on its own during a walk) it learns at the next such event after that.
+//
+// A window that no window manager manages (override-redirect, as the host's is) is moved by this
+// service itself when dragged: from `startDragging` until the left button comes up, the window
+// follows the pointer, keeping the pressed point under it. Its moves are steps as above, and one
+// `moved` event tells of the drag once it ended. The same happens for a managed window when the
+// window manager does not move windows for clients (or there is none). Such a window is also
+// kept above the managed windows while it is asked to stay on top, and the desktop's close
+// request for it arrives as a close (X11KeepAbove); a walk or a drag pauses that watch.
 class QtWindowService : public QObject, public WindowService, public QAbstractNativeEventFilter {
   Q_OBJECT
  public:
@@ -92,10 +105,17 @@ class QtWindowService : public QObject, public WindowService, public QAbstractNa
   void moveTo(Point position);
   // Tells Qt where the steps left the window; its own Move event is no `moved` event.
   void settleSteps();
+  // One step of a walk or a drag (see the class comment); throws as `setPosition` does.
+  void step(Point position);
   // Stops structure notifications of `window` while it steps; false when that cannot be done.
   bool quietStructureEvents(std::uintptr_t window);
   // Gives the quieted window Qt's selection back.
   void restoreStructureEvents();
+  bool managedByWindowManager() const;
+  void startOwnDrag(Point pressedAt);
+  // Moves the window so that the pressed point is under `pointer` (screen coordinates).
+  void followDrag(QPointF pointer);
+  void endOwnDrag();
 
   QPointer<QWidget> _window;
   QPointer<QWindow> _watchedNativeWindow;
@@ -117,9 +137,16 @@ class QtWindowService : public QObject, public WindowService, public QAbstractNa
   std::deque<x11::DevicePoint> _echoes;
   static constexpr std::size_t kMaxEchoes = 64;
   bool _settling = false;
-  // The window whose structure notifications are stopped (0: none) and what Qt selects on it.
-  std::uintptr_t _quietWindow = 0;
-  std::uint32_t _qtEvents = 0;
+  // The window whose structure notifications are stopped, while it steps.
+  std::optional<x11::MutedStructureEvents> _muted;
+  // A drag this service carries out itself: where the pointer holds the window (from its
+  // top-left corner) and whether it moved yet.
+  struct OwnDrag {
+    Point grab;
+    bool moved = false;
+  };
+  std::optional<OwnDrag> _drag;
+  std::unique_ptr<X11KeepAbove> _keepAbove;
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <cstdlib>
+#include <utility>
 
 // X last: its macros clash with names in Qt's headers.
 #include <xcb/xcb.h>
@@ -55,6 +56,20 @@ bool selectEvents(std::uintptr_t window, std::uint32_t events) {
 
 std::uint32_t withoutStructureEvents(std::uint32_t events) {
   return events & ~static_cast<std::uint32_t>(XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+}
+
+std::optional<MutedStructureEvents> MutedStructureEvents::mute(std::uintptr_t window) {
+  // Read as each muting begins, not kept: Qt selects anew when the window's flags change.
+  const std::optional<std::uint32_t> events = selectedEvents(window);
+  if (!events || !selectEvents(window, withoutStructureEvents(*events))) return std::nullopt;
+  return MutedStructureEvents(window, *events);
+}
+
+MutedStructureEvents::MutedStructureEvents(MutedStructureEvents&& other) noexcept
+    : _window(std::exchange(other._window, 0)), _qtEvents(other._qtEvents) {}
+
+MutedStructureEvents::~MutedStructureEvents() {
+  if (_window) selectEvents(_window, _qtEvents);
 }
 
 std::optional<DevicePoint> configuredPosition(const void* event, std::uintptr_t window) {

@@ -43,6 +43,33 @@ bool selectEvents(std::uintptr_t window, std::uint32_t events);
 // answer to every step wakes nobody.
 std::uint32_t withoutStructureEvents(std::uint32_t events);
 
+// Qt's selection on a window without the structure notifications, for as long as this lives: its
+// end gives Qt's selection back, however the reason for it ended.
+class MutedStructureEvents {
+ public:
+  // Reads what Qt selects on `window` (one round trip) and selects it without the structure
+  // notifications. None when that cannot be done.
+  static std::optional<MutedStructureEvents> mute(std::uintptr_t window);
+  MutedStructureEvents(MutedStructureEvents&& other) noexcept;
+  MutedStructureEvents& operator=(MutedStructureEvents&&) = delete;
+  MutedStructureEvents(const MutedStructureEvents&) = delete;
+  MutedStructureEvents& operator=(const MutedStructureEvents&) = delete;
+  ~MutedStructureEvents();
+
+  std::uintptr_t window() const { return _window; }
+  // What Qt selected when the muting began, and what the end selects again.
+  std::uint32_t qtEvents() const { return _qtEvents; }
+  // The window is gone (destroyed with its native window): the end selects nothing.
+  void forgetWindow() { _window = 0; }
+
+ private:
+  MutedStructureEvents(std::uintptr_t window, std::uint32_t qtEvents)
+      : _window(window), _qtEvents(qtEvents) {}
+
+  std::uintptr_t _window = 0;
+  std::uint32_t _qtEvents = 0;
+};
+
 // The position a ConfigureNotify for `window` reports, whether the server or the window manager
 // sent it; none for any other event. `event` is what Qt's native event filters get on xcb.
 std::optional<DevicePoint> configuredPosition(const void* event, std::uintptr_t window);

@@ -23,6 +23,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -58,32 +60,35 @@ int runWindow(Display* display, int x, int y, int width, int height) {
   }
 }
 
-// The managed window titled `name`, or 0.
+// The window titled `name` among the root's children and their children (a window manager's
+// frame holds a managed window; an unmanaged one is a child of the root), or 0.
 ::Window findWindow(Display* display, const char* name) {
-  const ::Window root = DefaultRootWindow(display);
-  const Atom clientList = XInternAtom(display, "_NET_CLIENT_LIST", False);
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, root, clientList, 0, 4096, False, XA_WINDOW, &type, &format,
-                         &count, &after, &data) != Success ||
-      !data) {
-    std::fprintf(stderr, "x_probe: no client list\n");
-    return 0;
-  }
-  const auto* windows = reinterpret_cast<const ::Window*>(data);
-  ::Window target = 0;
-  for (unsigned long i = 0; i < count && !target; ++i) {
-    char* title = nullptr;
-    if (XFetchName(display, windows[i], &title) && title) {
-      if (std::strcmp(title, name) == 0) target = windows[i];
-      XFree(title);
+  std::vector<::Window> level{DefaultRootWindow(display)};
+  for (int depth = 0; depth < 2; ++depth) {
+    std::vector<::Window> next;
+    for (const ::Window parent : level) {
+      ::Window root = 0, up = 0, *children = nullptr;
+      unsigned count = 0;
+      if (!XQueryTree(display, parent, &root, &up, &children, &count)) continue;
+      // Topmost first.
+      for (unsigned i = count; i-- > 0;) {
+        char* title = nullptr;
+        const bool match =
+            XFetchName(display, children[i], &title) && title && std::strcmp(title, name) == 0;
+        if (title) XFree(title);
+        if (match) {
+          const ::Window found = children[i];
+          XFree(children);
+          return found;
+        }
+        next.push_back(children[i]);
+      }
+      if (children) XFree(children);
     }
+    level = std::move(next);
   }
-  XFree(data);
-  if (!target) std::fprintf(stderr, "x_probe: no window titled \"%s\"\n", name);
-  return target;
+  std::fprintf(stderr, "x_probe: no window titled \"%s\"\n", name);
+  return 0;
 }
 
 int printInputRegion(Display* display, const char* name) {

@@ -41,7 +41,7 @@ class OverlayChannelTest : public ::testing::Test {
     window = std::make_shared<MainOverlayWindow>(
         std::move(fake),
         [this](QWidget*) { return std::make_unique<RuntimeController>(rt.messenger()); }, nullptr);
-    window->awakeFromNib();
+    window->setUp();
   }
 
   engine::Future<EncodableValue> invoke(const std::string& method, EncodableValue arguments = {}) {
@@ -70,15 +70,14 @@ class OverlayChannelTest : public ::testing::Test {
 };
 
 TEST_F(OverlayChannelTest, AppsStartUpCallsAreAnsweredAndTurnClickThroughOnAroundTheRectangle) {
-  native->movePointerInWindow({150, 100});
   EXPECT_TRUE(invoke("showInactive").state()->slot().get().isNull());
   EXPECT_TRUE(invoke("enableClickThrough").state()->slot().get().isNull());
-  EXPECT_TRUE(native->ignoresMouseEvents());
+  EXPECT_EQ(native->inputRegion(), native::kNoInput);
   const auto rect =
       invoke("setInteractiveRect",
              EncodableMap{{"left", 101.0}, {"top", 153.0}, {"width", 98.0}, {"height", 147.0}});
   EXPECT_FALSE(rect.isFailed());
-  EXPECT_FALSE(native->ignoresMouseEvents());
+  EXPECT_EQ(native->inputRegion(), (native::Rect{101, 153, 98, 147}));
   EXPECT_TRUE(native->visible());
 
   native->setPressedButtons(native::kRightButtonBit);

@@ -52,7 +52,7 @@ class RecordingController : public ContentController {
 TEST(WindowSetUpTest, EmbedsTheEngineKeepsTheFrameTurnsTransparentThenRegistersAndOpensTheChannel) {
   auto calls = std::make_shared<Calls>();
   auto fake = std::make_unique<native::FakeNativeWindow>(calls);
-  fake->setInitialFrame({40, 500, 300, 300});
+  fake->setInitialFrame({40, 200, 300, 300});
   auto* native = fake.get();
   engine::PluginRegistry* registeredWith = nullptr;
   auto window = std::make_shared<MainOverlayWindow>(
@@ -63,18 +63,16 @@ TEST(WindowSetUpTest, EmbedsTheEngineKeepsTheFrameTurnsTransparentThenRegistersA
       });
   EXPECT_TRUE(calls->empty());
 
-  window->awakeFromNib();
+  window->setUp();
 
   EXPECT_EQ(*calls, (Calls{"controller created", "controller background clear", "setContentView",
-                           "setFrame display", "setRestorable false", "setOpaque false",
-                           "setBackgroundColor clear", "setHasShadow false", "register plug-ins",
-                           "messenger handler tuvo.zizoz/overlay", "invalidateShadow"}));
-  EXPECT_EQ(native->frame().x, 40);
-  EXPECT_EQ(native->frame().y, 500);
-  EXPECT_EQ(native->frame().width, 300);
+                           "setFrame", "setOpaque false", "setBackgroundColor clear",
+                           "register plug-ins", "messenger handler tuvo.zizoz/overlay"}));
+  EXPECT_EQ(native->frame(), (native::Rect{40, 200, 300, 300}));
   EXPECT_EQ(registeredWith, &window->contentController()->registry());
   // The window changes nothing about click-through until the application asks.
   EXPECT_FALSE(window->clickThroughEnabled());
+  EXPECT_FALSE(native->inputRegion());
 }
 
 }  // namespace
