@@ -541,6 +541,7 @@ IniReading readIniText(QByteArrayView bytes) {
   // First the sections: the text of each, by name ("" for the keys without a group, else the
   // name and "/"); a section named twice is one section.
   QMap<QString, QByteArray> sections;
+  QSet<QString> sectionsNotUtf8;
   QString section;
   qsizetype sectionStart = 0;
   qsizetype pos = 0;
@@ -567,8 +568,8 @@ IniReading readIniText(QByteArrayView bytes) {
       section = name.compare("%general", Qt::CaseInsensitive) == 0
                     ? QString::fromLatin1(name.sliced(1))
                     : unescapedKey(name);
-      if (!isUtf8(name)) reading.notUtf8.append(section);
       section += u'/';
+      if (!isUtf8(name)) sectionsNotUtf8.insert(section);
     }
     sectionStart = pos;
   }
@@ -594,7 +595,7 @@ IniReading readIniText(QByteArrayView bytes) {
       QStringList items;
       parsed.insert(key,
                     unescapedValue(valueBytes, value, items) ? listOf(items) : variantOf(value));
-      if (!isUtf8(keyBytes) || !isUtf8(valueBytes)) {
+      if (sectionsNotUtf8.contains(it.key()) || !isUtf8(keyBytes) || !isUtf8(valueBytes)) {
         notUtf8.insert(key);
       } else {
         notUtf8.remove(key);
@@ -607,9 +608,7 @@ IniReading readIniText(QByteArrayView bytes) {
     reading.values.insert(it.key(),
                           it.key().isEmpty() ? QVariant() : parsed.value(normalized(it.key())));
   }
-  for (const QString& key : notUtf8) {
-    if (!reading.notUtf8.contains(key)) reading.notUtf8.append(key);
-  }
+  reading.notUtf8 = notUtf8.values();
   reading.notUtf8.sort();
   return reading;
 }
