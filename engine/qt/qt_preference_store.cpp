@@ -460,7 +460,7 @@ QtPreferenceStore::Attempt QtPreferenceStore::attemptSave() {
       exists = false;
       break;
   }
-  if (!notUtf8.isEmpty() && !_copyBeforeSave) {
+  if (!notUtf8.isEmpty() && !_copyBeforeSave && !_copyKept) {
     _copyBeforeSave = QStringLiteral("it holds bytes that are not UTF-8");
   }
   if (_copyBeforeSave && exists) {
@@ -470,6 +470,7 @@ QtPreferenceStore::Attempt QtPreferenceStore::attemptSave() {
       return failed(QStringLiteral("it could not be kept as ") + aside +
                     QStringLiteral(" first: ") + errorText(copied));
     }
+    _copyKept = true;
     debugLog(("Preference file " + _filePath + " kept as " + aside +
               " before saving over it: " + *_copyBeforeSave)
                  .toStdString());
@@ -486,6 +487,7 @@ QtPreferenceStore::Attempt QtPreferenceStore::attemptSave() {
   const Attempt replaced = replaceFile(iniText(merged), exists);
   if (replaced.outcome == Attempt::Outcome::saved) {
     _saved = merged;
+    _copyKept = false;
   }
   return replaced;
 }

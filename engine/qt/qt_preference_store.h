@@ -135,6 +135,9 @@ class QtPreferenceStore : public PreferenceStore {
   QVariantMap _saved;
   // Why the file must be copied aside before the next save writes over it, when it must.
   std::optional<QString> _copyBeforeSave;
+  // A copy of the file as it is was kept, and the file has not been replaced since: a save that
+  // failed after the copy makes no second one.
+  bool _copyKept = false;
   // The keys written since the last save: a value, or none for a removal.
   std::map<QString, std::optional<QString>> _changes;
   std::vector<Waiting> _waiting;

@@ -266,6 +266,19 @@ TEST_F(PreferenceFileTest, AFileThatCannotBeKeptIsNotWrittenOver) {
   EXPECT_EQ(readFile(aside()), latin1);
 }
 
+TEST_F(PreferenceFileTest, ASaveThatFailsAfterTheCopyWasKeptMakesNoSecondCopy) {
+  const QByteArray latin1 = "[General]\ncompanion_player_name=string:Ren\xE9\n";
+  writeFile(path(), latin1);
+  QtPreferenceStore store(path(), files);
+  files->failOn("rename", EIO, "/preferences.conf");
+  EXPECT_FALSE(saved(store.setInt("companion_variant_index", 1)));
+  files->clearFailures();
+  EXPECT_TRUE(saved(store.setInt("companion_variant_index", 1)));
+  EXPECT_EQ(readFile(aside()), latin1);
+  EXPECT_EQ(QDir(QFileInfo(path()).path()).entryList(QDir::Files),
+            (QStringList{"preferences.conf", "preferences.conf.corrupt-20260615-120000"}));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Every file call goes through the file system it is given, so each can fail
 
