@@ -528,11 +528,6 @@ QVariant listOf(const QStringList& items) {
   return texts;
 }
 
-// QSettings's form of a key: no empty groups, no slash at either end.
-QString normalized(const QString& key) {
-  return key.split(u'/', Qt::SkipEmptyParts).join(u'/');
-}
-
 }  // namespace
 
 IniReading readIniText(QByteArrayView bytes) {
@@ -605,12 +600,16 @@ IniReading readIniText(QByteArrayView bytes) {
   // Asked for by its normalized name, as QSettings answers: a key that is not normalized ("a//b")
   // finds nothing, "/" finds the empty key, and the empty key itself has no value.
   for (auto it = parsed.cbegin(); it != parsed.cend(); ++it) {
-    reading.values.insert(it.key(),
-                          it.key().isEmpty() ? QVariant() : parsed.value(normalized(it.key())));
+    reading.values.insert(
+        it.key(), it.key().isEmpty() ? QVariant() : parsed.value(normalizedIniKey(it.key())));
   }
   reading.notUtf8 = notUtf8.values();
   reading.notUtf8.sort();
   return reading;
+}
+
+QString normalizedIniKey(const QString& key) {
+  return key.split(u'/', Qt::SkipEmptyParts).join(u'/');
 }
 
 QByteArray iniText(const QVariantMap& values) {

@@ -28,4 +28,7 @@ struct IniReading {
 };
 IniReading readIniText(QByteArrayView bytes);
 
+// QSettings's form of a key: no empty groups, no slash at either end ("/a//b/" is "a/b").
+QString normalizedIniKey(const QString& key);
+
 }  // namespace engine

@@ -30,11 +30,6 @@ QString tagged(const QString& type, const QString& value) {
   return type + QLatin1Char(':') + value;
 }
 
-// QSettings's form of a key: no empty groups, no slash at either end.
-QString normalizedKey(const QString& key) {
-  return key.split(QLatin1Char('/'), Qt::SkipEmptyParts).join(QLatin1Char('/'));
-}
-
 QString kindOf(mode_t mode) {
   if (S_ISDIR(mode)) return QStringLiteral("a directory");
   if (S_ISFIFO(mode)) return QStringLiteral("a FIFO");
@@ -305,7 +300,7 @@ void QtPreferenceStore::keepInMemory(const QString& reason) {
 }
 
 QVariant QtPreferenceStore::stored(const QString& name) const {
-  return _values.value(normalizedKey(name));
+  return _values.value(normalizedIniKey(name));
 }
 
 std::optional<QString> QtPreferenceStore::typed(const std::string& key, const QString& type) const {
@@ -342,7 +337,7 @@ std::optional<double> QtPreferenceStore::getDouble(const std::string& key) const
 }
 
 bool QtPreferenceStore::containsKey(const std::string& key) const {
-  return _values.contains(normalizedKey(QString::fromStdString(key)));
+  return _values.contains(normalizedIniKey(QString::fromStdString(key)));
 }
 
 Future<void> QtPreferenceStore::setString(const std::string& key, const std::string& value) {
@@ -367,7 +362,7 @@ void QtPreferenceStore::keepCopyBeforeNextSave(const std::string& why) {
 }
 
 Future<void> QtPreferenceStore::write(const std::string& key, const std::optional<QString>& text) {
-  const QString name = normalizedKey(QString::fromStdString(key));
+  const QString name = normalizedIniKey(QString::fromStdString(key));
   if (name.isEmpty()) return Future<void>::error(ArgumentError("Preference key is empty"));
   if (text) {
     _values.insert(name, *text);
