@@ -89,6 +89,7 @@ OverlayScreen::OverlayScreen(const Props& props, QWidget* parent)
     : PropsComponent(props, parent),
       _services(AppServices::of(parent)),
       _state(props.state),
+      _saves(_services.preferences),
       _restPolicy(_services.lifecycle),
       _dialogueHelper([this] { return _restPolicy.rest(); }),
       _placement(
@@ -399,10 +400,10 @@ engine::Future<TuvoZizozState> OverlayScreen::_stateWithWindowPosition(TuvoZizoz
 
 engine::Future<void> OverlayScreen::_persistCurrentState() {
   const engine::Lifetime::Token alive = _lifetime.token();
-  const std::shared_ptr<engine::PreferenceStore> store = _services.preferences;
+  const TuvoZizozSaves saves = _saves;
   const TuvoZizozState s = co_await _stateWithWindowPosition(_state);
   if (alive.alive()) _handOver(s);
-  co_await TuvoZizozBootstrap::persist(store, s);
+  co_await saves.save(s);
 }
 
 void OverlayScreen::_onWindowEvent(engine::WindowEvent event) {
@@ -456,7 +457,7 @@ engine::Future<void> OverlayScreen::_selectCharacter(TuvoCharacterType type) {
   const TuvoZizozState s =
       _state.copyWith({.characterType = type, .variant = CharacterVariant::defaultt});
   _handOver(s);
-  co_await _lifetime.guard(TuvoZizozBootstrap::persist(_services.preferences, s));
+  co_await _lifetime.guard(_saves.save(s));
   // The layer takes the new character's initial flow when the root's rebuild reaches it. The
   // rest pose comes after that, so that a night wake outlives the change.
   if (layer() && layer()->props().characterType != type) {
@@ -471,18 +472,10 @@ engine::Future<void> OverlayScreen::_quit() {
   // Held here: a quit that began still takes the icon away should the screen go meanwhile.
   const std::shared_ptr<engine::TrayService> tray = _trayService;
   engine::AppExit& exit = *_services.exit;
-  // Quit always ends the process: a step that fails (settings that cannot be written) is logged
-  // with its reason, and the quit goes on.
+  // Quit always ends the process: a step that fails is logged with its reason, and the quit goes
+  // on. The save logs its own failure (settings that cannot be written).
+  co_await _persistCurrentState();
   std::exception_ptr failure;
-  try {
-    co_await _persistCurrentState();
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (failure) {
-    engine::debugLog(engine::caughtErrorLine("Quit: the companion state was not saved: ", failure));
-    failure = nullptr;
-  }
   try {
     co_await tray->destroy();
   } catch (...) {

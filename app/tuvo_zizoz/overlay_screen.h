@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/tuvo_zizoz/rest_pose_policy.h"
+#include "app/tuvo_zizoz/tuvo_zizoz_bootstrap.h"
 #include "app/tuvo_zizoz/tuvo_zizoz_character_layer.h"
 #include "app/tuvo_zizoz/tuvo_zizoz_dialogue_helper.h"
 #include "app/tuvo_zizoz/tuvo_zizoz_state.h"
@@ -157,6 +158,8 @@ class OverlayScreen : public engine::PropsComponent<OverlayScreenProps> {
   // App's services, from the root view.
   AppServices _services;
   TuvoZizozState _state;
+  // Every save of the state goes through here: a failing save is logged once, not each time.
+  TuvoZizozSaves _saves;
   std::shared_ptr<engine::WindowService> _windowService;
   std::shared_ptr<engine::TrayService> _trayService;
   std::shared_ptr<engine::DisplayService> _displayService;

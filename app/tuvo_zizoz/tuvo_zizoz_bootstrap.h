@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,7 +18,9 @@ namespace tuvo {
 
 // Reads and writes the companion state in the per-user preference store it is given (the
 // services' store). The keys and their validation are the stored format; values that are
-// absent, out of range or of another type read as the defaults.
+// absent, out of range or of another type read as the defaults. A value that is stored but
+// cannot be used is not replaced silently: one log line names the key and what is used instead,
+// and the store keeps what it holds now aside before the next save writes over it.
 class TuvoZizozBootstrap {
  public:
   static constexpr const char* kCharacterTypeKey = "companion_character_type";
@@ -45,10 +49,37 @@ class TuvoZizozBootstrap {
   static std::optional<TuvoCharacterType> selectableCharacterNamed(std::string_view valueName);
 
  private:
-  static TuvoCharacterType _readCharacter(const engine::PreferenceStore& store);
-  static CharacterVariant _readVariant(const engine::PreferenceStore& store);
+  // Each reader appends a line to `replaced` for a stored value it cannot use.
+  static TuvoCharacterType _readCharacter(const engine::PreferenceStore& store,
+                                          std::vector<std::string>& replaced);
+  static CharacterVariant _readVariant(const engine::PreferenceStore& store,
+                                       std::vector<std::string>& replaced);
+  static std::optional<std::string> _readPlayerName(const engine::PreferenceStore& store,
+                                                    std::vector<std::string>& replaced);
   static std::optional<double> _readCoordinate(const engine::PreferenceStore& store,
-                                               const char* key);
+                                               const char* key, std::vector<std::string>& replaced);
+};
+
+// The companion's saves, which answer for their own failures: a save that fails says why in one
+// log line, and while later saves fail for the same reason they say nothing more (a save that
+// succeeds ends that). Copies share what was said last.
+class TuvoZizozSaves {
+ public:
+  explicit TuvoZizozSaves(std::shared_ptr<engine::PreferenceStore> store);
+
+  // Saves `state` with `TuvoZizozBootstrap::persist`. Never fails, and finishes without the
+  // one that started it.
+  engine::Future<void> save(TuvoZizozState state) const;
+
+ private:
+  struct Shared {
+    std::shared_ptr<engine::PreferenceStore> store;
+    // The line the last failing save logged; none after a save that succeeded.
+    std::optional<std::string> lastFailure;
+  };
+  static engine::Future<void> _save(std::shared_ptr<Shared> shared, TuvoZizozState state);
+
+  std::shared_ptr<Shared> _shared;
 };
 
 }  // namespace tuvo

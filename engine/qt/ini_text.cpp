@@ -1,20 +1,15 @@
 #include "engine/qt/ini_text.h"
 
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QDataStream>
 #include <QDateTime>
 #include <QIODevice>
 #include <QMap>
 #include <QPoint>
 #include <QRect>
-#include <QSettings>
+#include <QSet>
 #include <QSize>
+#include <QStringDecoder>
 #include <QStringList>
-#include <atomic>
-#include <cerrno>
 
 namespace engine {
 namespace {
@@ -197,60 +192,424 @@ void appendValue(const QVariant& value, QByteArray& out) {
   }
 }
 
-// Closes a descriptor when it goes.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : _fd(fd) {}
-  ~Descriptor() {
-    if (_fd >= 0) ::close(_fd);
+// Whether `bytes` is UTF-8: no stray or missing continuation bytes, no overlong forms, no
+// surrogates, nothing beyond U+10FFFF.
+bool isUtf8(QByteArrayView bytes) {
+  const auto size = bytes.size();
+  for (qsizetype i = 0; i < size;) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    int length = 0;
+    char32_t code = 0;
+    char32_t least = 0;
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2, code = lead & 0x1FU, least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3, code = lead & 0x0FU, least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4, code = lead & 0x07U, least = 0x10000;
+    } else {
+      return false;
+    }
+    if (i + length > size) return false;
+    for (int k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(bytes[i + k]);
+      if ((next & 0xC0U) != 0x80U) return false;
+      code = (code << 6) | (next & 0x3FU);
+    }
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    i += length;
   }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return _fd; }
+  return true;
+}
 
- private:
-  int _fd;
+bool isIniSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// One line of the file: where it starts, how long it is and where its first "=" outside quotes
+// is (-1 for none), all as offsets into the text.
+struct IniLine {
+  qsizetype start = 0;
+  qsizetype length = 0;
+  qsizetype equals = -1;
 };
+
+// The next line from `pos` on, as QSettings cuts them: blank lines and comment lines (";" first)
+// are skipped, a line goes on across line breaks inside quotes and after a backslash, and a ";"
+// outside quotes ends it (what follows is a comment). False at the end of the text.
+bool nextIniLine(QByteArrayView text, qsizetype& pos, IniLine& line) {
+  const qsizetype size = text.size();
+  bool inQuotes = false;
+  line.equals = -1;
+  qsizetype start = pos;
+  while (start < size && isIniSpace(text[start])) ++start;
+  qsizetype i = start;
+  while (i < size) {
+    const char c = text[i++];
+    switch (c) {
+      case '=':
+        if (!inQuotes && line.equals < 0) line.equals = i - 1;
+        break;
+      case '\n':
+      case '\r':
+        if (i == start + 1) {
+          ++start;
+        } else if (!inQuotes) {
+          --i;
+          goto done;
+        }
+        break;
+      case '\\':
+        if (i < size) {
+          const char escaped = text[i++];
+          // A backslash before a two-character line break escapes both.
+          if (i < size &&
+              ((escaped == '\n' && text[i] == '\r') || (escaped == '\r' && text[i] == '\n'))) {
+            ++i;
+          }
+        }
+        break;
+      case '"':
+        inQuotes = !inQuotes;
+        break;
+      case ';':
+        if (i == start + 1) {
+          while (i < size && text[i] != '\n' && text[i] != '\r') ++i;
+          while (i < size && isIniSpace(text[i])) ++i;
+          start = i;
+        } else if (!inQuotes) {
+          --i;
+          goto done;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+done:
+  pos = i;
+  line.start = start;
+  line.length = i - start;
+  return line.length > 0;
+}
+
+// A key or section name: UTF-8, with "\" for "/" and "%XX" or "%UXXXX" for any character.
+QString unescapedKey(QByteArrayView bytes) {
+  const QString decoded = QString::fromUtf8(bytes);
+  const qsizetype size = decoded.size();
+  QString key;
+  key.reserve(size);
+  for (qsizetype i = 0; i < size;) {
+    const QChar c = decoded[i];
+    if (c == u'\\') {
+      key += u'/';
+      ++i;
+      continue;
+    }
+    if (c != u'%' || i == size - 1) {
+      key += c;
+      ++i;
+      continue;
+    }
+    qsizetype first = i + 1;
+    int digits = 2;
+    if (decoded[first] == u'U') {
+      ++first;
+      digits = 4;
+    }
+    bool ok = false;
+    const ushort code =
+        first + digits <= size ? QStringView(decoded).sliced(first, digits).toUShort(&ok, 16) : 0;
+    if (!ok) {
+      key += u'%';
+      ++i;
+      continue;
+    }
+    key += QChar(code);
+    i = first + digits;
+  }
+  return key;
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void chopTrailingBlanks(QString& text, qsizetype limit) {
+  qsizetype n = text.size();
+  while (n > limit && (text[n - 1] == u' ' || text[n - 1] == u'\t')) --n;
+  text.truncate(n);
+}
+
+// The text of a value: escapes undone, quotes taken away, blanks around items dropped. A value
+// with a "," outside quotes is a list, returned in `items`; otherwise the text is in `text`.
+bool unescapedValue(QByteArrayView bytes, QString& text, QStringList& items) {
+  bool isList = false;
+  bool inQuotes = false;
+  bool quoted = false;
+  QStringDecoder fromUtf8(QStringDecoder::Utf8);
+  const qsizetype size = bytes.size();
+  qsizetype i = 0;
+  // Blanks before this point were escaped or quoted and stay.
+  qsizetype chopLimit = 0;
+  const auto skipBlanks = [&] {
+    while (i < size && (bytes[i] == ' ' || bytes[i] == '\t')) ++i;
+  };
+  // A numeric escape: digits of `base` after the first, for as long as they come.
+  const auto numeric = [&](char16_t value, int base) {
+    for (; i < size; ++i) {
+      const int digit = hexValue(bytes[i]);
+      if (digit < 0 || digit >= base) break;
+      value = static_cast<char16_t>(value * base + digit);
+    }
+    text += QChar(value);
+  };
+  skipBlanks();
+  chopLimit = text.size();
+  while (i < size) {
+    const char c = bytes[i];
+    if (c == '\\') {
+      ++i;
+      if (i >= size) goto end;
+      const char e = bytes[i++];
+      switch (e) {
+        case 'a':
+          text += u'\a';
+          break;
+        case 'b':
+          text += u'\b';
+          break;
+        case 'f':
+          text += u'\f';
+          break;
+        case 'n':
+          text += u'\n';
+          break;
+        case 'r':
+          text += u'\r';
+          break;
+        case 't':
+          text += u'\t';
+          break;
+        case 'v':
+          text += u'\v';
+          break;
+        case '"':
+        case '?':
+        case '\'':
+        case '\\':
+          text += QLatin1Char(e);
+          break;
+        case 'x':
+          if (i >= size) goto end;
+          if (hexValue(bytes[i]) >= 0) numeric(0, 16);
+          break;
+        case '\n':
+        case '\r':
+          if (i < size && (bytes[i] == '\n' || bytes[i] == '\r') && bytes[i] != e) ++i;
+          break;
+        default:
+          if (e >= '0' && e <= '7') numeric(static_cast<char16_t>(e - '0'), 8);
+          // Any other escaped character is dropped.
+          break;
+      }
+      chopLimit = text.size();
+      continue;
+    }
+    if (c == '"') {
+      ++i;
+      quoted = true;
+      inQuotes = !inQuotes;
+      if (!inQuotes) {
+        skipBlanks();
+        chopLimit = text.size();
+      }
+      continue;
+    }
+    if (c == ',' && !inQuotes) {
+      if (!quoted) chopTrailingBlanks(text, chopLimit);
+      if (!isList) {
+        isList = true;
+        items.clear();
+      }
+      items.append(text);
+      text.clear();
+      quoted = false;
+      ++i;
+      skipBlanks();
+      chopLimit = 0;
+      continue;
+    }
+    qsizetype j = i + 1;
+    while (j < size && bytes[j] != '\\' && bytes[j] != '"' && bytes[j] != ',') ++j;
+    text += fromUtf8(bytes.sliced(i, j - i));
+    i = j;
+  }
+  if (!quoted) chopTrailingBlanks(text, chopLimit);
+end:
+  if (isList) items.append(text);
+  return isList;
+}
+
+// "@Rect(1 2 3 4)" → {"1", "2", "3", "4"}: the arguments after `open`, ended by spaces and by
+// every ")" (one inside counts too, without starting a new argument).
+QStringList tagArguments(const QString& text, qsizetype open) {
+  QStringList arguments;
+  QString argument;
+  for (qsizetype i = open + 1; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c == u')') {
+      arguments.append(argument);
+    } else if (c == u' ') {
+      arguments.append(argument);
+      argument.clear();
+    } else {
+      argument += c;
+    }
+  }
+  return arguments;
+}
+
+// A value's text as the value it stands for: a tag ("@ByteArray(…)", "@Variant(…)", …) read
+// as its type, "@@…" as text beginning with one "@", anything else as text.
+QVariant variantOf(const QString& text) {
+  if (!text.startsWith(u'@')) return text;
+  if (text.endsWith(u')')) {
+    if (text.startsWith(QLatin1String("@ByteArray("))) {
+      return QStringView(text).sliced(11).chopped(1).toLatin1();
+    }
+    if (text.startsWith(QLatin1String("@String("))) {
+      return QStringView(text).sliced(8).chopped(1).toString();
+    }
+    const bool dateTime = text.startsWith(QLatin1String("@DateTime("));
+    if (dateTime || text.startsWith(QLatin1String("@Variant("))) {
+      QByteArray bytes = QStringView(text).sliced(dateTime ? 10 : 9).toLatin1();
+      QDataStream stream(&bytes, QIODevice::ReadOnly);
+      stream.setVersion(dateTime ? QDataStream::Qt_5_6 : QDataStream::Qt_4_0);
+      QVariant value;
+      stream >> value;
+      return value;
+    }
+    if (text.startsWith(QLatin1String("@Rect("))) {
+      const QStringList a = tagArguments(text, 5);
+      if (a.size() == 4) return QRect(a[0].toInt(), a[1].toInt(), a[2].toInt(), a[3].toInt());
+    } else if (text.startsWith(QLatin1String("@Size("))) {
+      const QStringList a = tagArguments(text, 5);
+      if (a.size() == 2) return QSize(a[0].toInt(), a[1].toInt());
+    } else if (text.startsWith(QLatin1String("@Point("))) {
+      const QStringList a = tagArguments(text, 6);
+      if (a.size() == 2) return QPoint(a[0].toInt(), a[1].toInt());
+    } else if (text == QLatin1String("@Invalid()")) {
+      return QVariant();
+    }
+  }
+  if (text.startsWith(QLatin1String("@@"))) return text.sliced(1);
+  return text;
+}
+
+// A list's items: plain texts, unless one of them is tagged; then each item is read as a value.
+QVariant listOf(const QStringList& items) {
+  QStringList texts = items;
+  for (QString& item : texts) {
+    if (!item.startsWith(u'@')) continue;
+    if (item.size() < 2 || item[1] != u'@') {
+      QVariantList values;
+      for (const QString& each : items) values.append(variantOf(each));
+      return values;
+    }
+    item.remove(0, 1);
+  }
+  return texts;
+}
 
 }  // namespace
 
-IniReading readIniText(const QByteArray& bytes) {
+IniReading readIniText(QByteArrayView bytes) {
   IniReading reading;
-  // QSettings parses only files, and keeps what it parsed for each path, trusting the size and
-  // the modification time in milliseconds: a file rewritten at the same size within the same
-  // clock tick would read as before. So the bytes are parsed from a file in memory whose
-  // modification time is never the same twice.
-  static std::atomic<std::int64_t> lastStamp{0};
-  const Descriptor memory(::memfd_create("tuvo-preferences", MFD_CLOEXEC));
-  if (memory.get() < 0) {
-    reading.error = -errno;
-    return reading;
-  }
-  for (qsizetype done = 0; done < bytes.size();) {
-    const ssize_t written =
-        ::write(memory.get(), bytes.constData() + done, std::size_t(bytes.size() - done));
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      reading.error = written < 0 ? -errno : -EIO;
-      return reading;
+  if (bytes.startsWith("\xEF\xBB\xBF")) bytes = bytes.sliced(3);
+  // First the sections: the text of each, by name ("" for the keys without a group, else the
+  // name and "/"); a section named twice is one section.
+  QMap<QString, QByteArray> sections;
+  QSet<QString> sectionsNotUtf8;
+  QString section;
+  qsizetype sectionStart = 0;
+  qsizetype pos = 0;
+  IniLine line;
+  const auto endSection = [&](qsizetype end) {
+    QByteArray& text = sections[section];
+    if (!text.isEmpty()) text += '\n';
+    text += bytes.sliced(sectionStart, end - sectionStart);
+  };
+  while (nextIniLine(bytes, pos, line)) {
+    const QByteArrayView text = bytes.sliced(line.start, line.length);
+    if (!text.startsWith('[')) continue;
+    endSection(line.start);
+    qsizetype close = text.indexOf(']');
+    if (close < 0) {
+      reading.malformed = true;
+      close = text.size();
     }
-    done += written;
+    const QByteArrayView name = text.sliced(1, close - 1).trimmed();
+    if (name.compare("general", Qt::CaseInsensitive) == 0) {
+      section.clear();
+    } else {
+      // "[%General]" is a group named General, not the keys without one.
+      section = name.compare("%general", Qt::CaseInsensitive) == 0
+                    ? QString::fromLatin1(name.sliced(1))
+                    : unescapedKey(name);
+      section += u'/';
+      if (!isUtf8(name)) sectionsNotUtf8.insert(section);
+    }
+    sectionStart = pos;
   }
-  const timespec stamp{static_cast<time_t>(++lastStamp), 0};
-  const timespec times[2] = {stamp, stamp};
-  if (::futimens(memory.get(), times) != 0) {
-    reading.error = -errno;
-    return reading;
+  endSection(bytes.size());
+
+  // Then the keys of each section, in the order of the sections' names; a key read twice keeps
+  // the value read last.
+  QMap<QString, QVariant> parsed;
+  QSet<QString> notUtf8;
+  for (auto it = sections.cbegin(); it != sections.cend(); ++it) {
+    const QByteArrayView text(it.value());
+    qsizetype at = 0;
+    while (nextIniLine(text, at, line)) {
+      if (line.equals < 0) {
+        if (text[line.start] != ';') reading.malformed = true;
+        continue;
+      }
+      const QByteArrayView keyBytes = text.sliced(line.start, line.equals - line.start).trimmed();
+      const QByteArrayView valueBytes =
+          text.sliced(line.equals + 1, line.start + line.length - line.equals - 1);
+      const QString key = it.key() + unescapedKey(keyBytes);
+      QString value;
+      QStringList items;
+      parsed.insert(key,
+                    unescapedValue(valueBytes, value, items) ? listOf(items) : variantOf(value));
+      if (sectionsNotUtf8.contains(it.key()) || !isUtf8(keyBytes) || !isUtf8(valueBytes)) {
+        notUtf8.insert(key);
+      } else {
+        notUtf8.remove(key);
+      }
+    }
   }
-  QSettings settings(QStringLiteral("/proc/self/fd/") + QString::number(memory.get()),
-                     QSettings::IniFormat);
-  // QSettings splits the file into sections when it opens it but parses a section's entries
-  // only when first asked for one; asking for every key now finds every error now.
-  const QStringList keys = settings.allKeys();
-  reading.malformed = settings.status() == QSettings::FormatError;
-  if (settings.status() == QSettings::AccessError) reading.error = -EIO;
-  for (const QString& key : keys) reading.values.insert(key, settings.value(key));
+  // Asked for by its normalized name, as QSettings answers: a key that is not normalized ("a//b")
+  // finds nothing, "/" finds the empty key, and the empty key itself has no value.
+  for (auto it = parsed.cbegin(); it != parsed.cend(); ++it) {
+    reading.values.insert(
+        it.key(), it.key().isEmpty() ? QVariant() : parsed.value(normalizedIniKey(it.key())));
+  }
+  reading.notUtf8 = notUtf8.values();
+  reading.notUtf8.sort();
   return reading;
+}
+
+QString normalizedIniKey(const QString& key) {
+  return key.split(u'/', Qt::SkipEmptyParts).join(u'/');
 }
 
 QByteArray iniText(const QVariantMap& values) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QStringList>
 #include <QVariantMap>
 
 namespace engine {
@@ -13,14 +15,20 @@ namespace engine {
 // store saves reads the same to QSettings as one QSettings saved itself.
 QByteArray iniText(const QVariantMap& values);
 
-// What QSettings reads from an INI file holding `bytes`: the values by key, whether the text is
-// malformed (then `values` holds what could be read), and -errno when the bytes could not be
-// handed to QSettings at all.
+// What QSettings reads from an INI file holding `bytes`, read the way it reads it: the values by
+// key, and whether the text is malformed (then `values` holds what could be read).
+//
+// Text in the file is UTF-8. Bytes that are not are read as U+FFFD, as QSettings reads them, and
+// `notUtf8` names each key (as read) whose name or value held such bytes: writing that value
+// back would not give the user's bytes back.
 struct IniReading {
   QVariantMap values;
   bool malformed = false;
-  int error = 0;
+  QStringList notUtf8;
 };
-IniReading readIniText(const QByteArray& bytes);
+IniReading readIniText(QByteArrayView bytes);
+
+// QSettings's form of a key: no empty groups, no slash at either end ("/a//b/" is "a/b").
+QString normalizedIniKey(const QString& key);
 
 }  // namespace engine

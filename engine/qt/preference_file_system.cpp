@@ -1,8 +1,11 @@
 #include "engine/qt/preference_file_system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+
+#include <climits>
 
 #include <QString>
 #include <cerrno>
@@ -82,6 +85,48 @@ int PreferenceFileSystem::rename(const QByteArray& from, const QByteArray& to) {
 
 int PreferenceFileSystem::remove(const QByteArray& path) {
   return result(::unlink(path.constData()));
+}
+
+int PreferenceFileSystem::readLink(const QByteArray& path, QByteArray& target) {
+  char buffer[PATH_MAX];
+  const ssize_t length = ::readlink(path.constData(), buffer, sizeof buffer);
+  if (length < 0) return -errno;
+  if (std::size_t(length) == sizeof buffer) return -ENAMETOOLONG;
+  target = QByteArray(buffer, static_cast<qsizetype>(length));
+  return 0;
+}
+
+int PreferenceFileSystem::listFolder(const QByteArray& path, QList<QByteArray>& names) {
+  names.clear();
+  DIR* folder = ::opendir(path.constData());
+  if (folder == nullptr) return -errno;
+  int error = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(folder);
+    if (entry == nullptr) {
+      error = -errno;
+      break;
+    }
+    const QByteArray name(entry->d_name);
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(folder);
+  return error;
+}
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+  if (this != &other) {
+    close();
+    _files = other._files;
+    _fd = std::exchange(other._fd, -1);
+  }
+  return *this;
+}
+
+int FileDescriptor::close() {
+  if (_fd < 0) return 0;
+  return _files->close(std::exchange(_fd, -1));
 }
 
 QString errorText(int negativeErrno) {

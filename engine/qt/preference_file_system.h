@@ -4,8 +4,10 @@
 #include <sys/types.h>
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <cstddef>
+#include <utility>
 
 namespace engine {
 
@@ -36,6 +38,33 @@ class PreferenceFileSystem {
   virtual int close(int fd);
   virtual int rename(const QByteArray& from, const QByteArray& to);
   virtual int remove(const QByteArray& path);
+  // readlink: what a symbolic link says, as it says it (a relative target stays relative).
+  virtual int readLink(const QByteArray& path, QByteArray& target);
+  // The names in a folder, without "." and "..".
+  virtual int listFolder(const QByteArray& path, QList<QByteArray>& names);
+};
+
+// An open descriptor, closed through the file system that opened it when it goes. A close whose
+// result matters (after writing) is made with `close()`.
+class FileDescriptor {
+ public:
+  FileDescriptor(PreferenceFileSystem& files, int fd) : _files(&files), _fd(fd) {}
+  ~FileDescriptor() { close(); }
+  FileDescriptor(FileDescriptor&& other) noexcept
+      : _files(other._files), _fd(std::exchange(other._fd, -1)) {}
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+  // The descriptor, or the -errno of the open that failed.
+  int get() const { return _fd; }
+  bool isOpen() const { return _fd >= 0; }
+  // Closes now: 0, or the error of the close (the descriptor is gone either way).
+  int close();
+
+ private:
+  PreferenceFileSystem* _files;
+  int _fd;
 };
 
 // The text of an -errno result: "No space left on device".

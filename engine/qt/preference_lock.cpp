@@ -60,7 +60,10 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 }  // namespace
 
 PreferenceLock::PreferenceLock(PreferenceFileSystem& files, QString path)
-    : _files(files), _path(std::move(path)), _nativePath(QFile::encodeName(_path)) {}
+    : _files(files),
+      _path(std::move(path)),
+      _nativePath(QFile::encodeName(_path)),
+      _file(files, -1) {}
 
 PreferenceLock::~PreferenceLock() {
   release();
@@ -70,42 +73,42 @@ PreferenceLock::State PreferenceLock::tryTake() {
   if (_state == State::taken) return _state;
   _reason.clear();
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    const int fd = _files.open(_nativePath, O_RDWR | O_CREAT | O_EXCL, 0666);
-    if (fd >= 0) {
+    FileDescriptor made(_files, _files.open(_nativePath, O_RDWR | O_CREAT | O_EXCL, 0666));
+    if (made.isOpen()) {
       // Without flock (some network file systems) the file alone still keeps writers apart.
-      _files.lockExclusively(fd);
+      _files.lockExclusively(made.get());
       const QByteArray contents = ownContents();
-      const ssize_t written = _files.write(fd, contents.constData(), std::size_t(contents.size()));
+      const ssize_t written =
+          _files.write(made.get(), contents.constData(), std::size_t(contents.size()));
       if (written != contents.size()) {
-        // An empty or partial lock would stop the next writer until it is judged stale.
+        // An empty or partial lock would stop the next writer until it is judged stale. Removed
+        // while still under flock.
         _files.remove(_nativePath);
-        _files.close(fd);
         _state = State::failed;
         _reason = errorText(written < 0 ? static_cast<int>(written) : -ENOSPC);
         return _state;
       }
-      _fd = fd;
+      _file = std::move(made);
       _state = State::taken;
       return _state;
     }
-    if (fd != -EEXIST) {
+    if (made.get() != -EEXIST) {
       _state = State::failed;
-      _reason = errorText(fd);
+      _reason = errorText(made.get());
       return _state;
     }
-    const int existing = _files.open(_nativePath, O_RDONLY | O_NONBLOCK);
-    if (existing == -ENOENT) continue;  // released meanwhile
-    if (existing < 0) {
+    const FileDescriptor existing(_files, _files.open(_nativePath, O_RDONLY | O_NONBLOCK));
+    if (existing.get() == -ENOENT) continue;  // released meanwhile
+    if (!existing.isOpen()) {
       _state = State::failed;
       _reason = QStringLiteral("its lock ") + _path + QStringLiteral(" cannot be read: ") +
-                errorText(existing);
+                errorText(existing.get());
       return _state;
     }
     QString why;
     qint64 pid = 0;
-    const Verdict verdict = judge(existing, why, pid);
-    const int removed = verdict == Verdict::stale ? removeStale(existing, why) : 0;
-    _files.close(existing);
+    const Verdict verdict = judge(existing.get(), why, pid);
+    const int removed = verdict == Verdict::stale ? removeStale(existing.get(), why) : 0;
     if (verdict == Verdict::live || removed == -EWOULDBLOCK) {
       _state = State::held;
       _reason = QStringLiteral("its lock ") + _path + QStringLiteral(" is held by ") +
@@ -198,8 +201,7 @@ void PreferenceLock::release() {
   if (_state != State::taken) return;
   // Removed while still under flock, so that nobody judges it stale in between.
   _files.remove(_nativePath);
-  _files.close(_fd);
-  _fd = -1;
+  _file.close();
   _state = State::free;
 }
 

@@ -3,9 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
-namespace engine {
+#include "engine/qt/preference_file_system.h"
 
-class PreferenceFileSystem;
+namespace engine {
 
 // The lock "<file>.lock" that keeps two writers of one preference file apart. It is taken the way
 // QSettings takes it (QLockFile's file: process id, program name, host name, machine id and boot
@@ -44,7 +44,8 @@ class PreferenceLock {
   PreferenceFileSystem& _files;
   QString _path;
   QByteArray _nativePath;
-  int _fd = -1;
+  // Open while the lock is taken.
+  FileDescriptor _file;
   State _state = State::free;
   QString _reason;
 };

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -31,11 +30,6 @@ QString tagged(const QString& type, const QString& value) {
   return type + QLatin1Char(':') + value;
 }
 
-// QSettings's form of a key: no empty groups, no slash at either end.
-QString normalizedKey(const QString& key) {
-  return key.split(QLatin1Char('/'), Qt::SkipEmptyParts).join(QLatin1Char('/'));
-}
-
 QString kindOf(mode_t mode) {
   if (S_ISDIR(mode)) return QStringLiteral("a directory");
   if (S_ISFIFO(mode)) return QStringLiteral("a FIFO");
@@ -43,19 +37,6 @@ QString kindOf(mode_t mode) {
   if (S_ISCHR(mode)) return QStringLiteral("a character device");
   if (S_ISBLK(mode)) return QStringLiteral("a block device");
   return QStringLiteral("a special file");
-}
-
-// "<path>.corrupt-20260615-120000", or with "-2", "-3", … when that name is taken.
-QString asideName(const QString& path) {
-  const LocalFields t = fieldsOf(Clock::current().localNow());
-  const QString stamp = QString::asprintf("%04d%02d%02d-%02d%02d%02d", t.year, t.month, t.day,
-                                          t.hour, t.minute, t.second);
-  const QString base = path + QStringLiteral(".corrupt-") + stamp;
-  QString name = base;
-  for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n) {
-    name = base + QLatin1Char('-') + QString::number(n);
-  }
-  return name;
 }
 
 bool isTemporarySuffix(const QString& suffix) {
@@ -88,18 +69,19 @@ int makePath(PreferenceFileSystem& files, const QString& dir) {
   }
   return 0;
 }
+
+// Writes all of `bytes` at `fd`; 0 or -errno.
+int writeAll(PreferenceFileSystem& files, int fd, const QByteArray& bytes) {
+  for (qsizetype done = 0; done < bytes.size();) {
+    const ssize_t written =
+        files.write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
+    if (written < 0) return static_cast<int>(written);
+    if (written == 0) return -ENOSPC;
+    done += written;
+  }
+  return 0;
+}
 }  // namespace
-
-QtPreferenceStore::FileIdentity QtPreferenceStore::identityOf(const struct stat& info) {
-  return FileIdentity{true, info.st_dev, info.st_ino, info.st_size, info.st_mtim};
-}
-
-bool QtPreferenceStore::FileIdentity::operator==(const FileIdentity& other) const {
-  if (exists != other.exists) return false;
-  return !exists ||
-         (device == other.device && inode == other.inode && size == other.size &&
-          modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec);
-}
 
 QString QtPreferenceStore::defaultFilePath() {
   return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
@@ -114,7 +96,7 @@ QtPreferenceStore::QtPreferenceStore(const QString& filePath,
 }
 
 QtPreferenceStore::~QtPreferenceStore() {
-  _alive.reset();
+  _lifetime.end();
   _retry.cancel();
   if (_waiting.empty()) return;
   // The last writes are not lost with the store; there is no later to wait for a lock. A path
@@ -135,11 +117,23 @@ QString QtPreferenceStore::filePath() const {
 
 QString QtPreferenceStore::targetPath() const {
   // Through symbolic links to the file they name, as QSaveFile writes, so that links stay links.
-  QFileInfo info(_filePath);
-  for (int depth = 0; depth < kMaxLinkDepth && info.isSymLink(); ++depth) {
-    info.setFile(info.symLinkTarget());
+  QString path = _filePath;
+  for (int depth = 0; depth < kMaxLinkDepth; ++depth) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat link {};
+    QByteArray target;
+    if (_files->linkStatus(native, link) != 0 || !S_ISLNK(link.st_mode) ||
+        _files->readLink(native, target) != 0) {
+      return path;
+    }
+    const QString named = QFile::decodeName(target);
+    path = QFileInfo(named).isAbsolute()
+               ? QFileInfo(named).absoluteFilePath()
+               : QFileInfo(QFileInfo(path).absolutePath() + QLatin1Char('/') + named)
+                     .absoluteFilePath();
   }
-  return info.isSymLink() ? _filePath : info.absoluteFilePath();
+  // A loop of links: the path itself, whose save fails as opening it does.
+  return _filePath;
 }
 
 QString QtPreferenceStore::lockFilePath() const {
@@ -174,58 +168,53 @@ std::optional<QString> QtPreferenceStore::refusalOfEitherPath() const {
   return refusal(lockFilePath());
 }
 
-int QtPreferenceStore::identify(FileIdentity& identity) const {
-  struct stat info {};
-  const int result = _files->status(QFile::encodeName(targetPath()), info);
-  if (result == -ENOENT) {
-    identity = FileIdentity{};
-    return 0;
-  }
-  if (result < 0) return result;
-  identity = identityOf(info);
-  return 0;
-}
-
-QtPreferenceStore::ReadResult QtPreferenceStore::readFile(QVariantMap& values,
-                                                          FileIdentity& identity,
+QtPreferenceStore::ReadResult QtPreferenceStore::readFile(QVariantMap& values, QStringList& notUtf8,
                                                           QString& reason) const {
   values.clear();
-  identity = FileIdentity{};
-  const int fd = _files->open(QFile::encodeName(targetPath()), O_RDONLY | O_NONBLOCK);
-  if (fd == -ENOENT) return ReadResult::absent;
-  if (fd < 0) {
-    reason = errorText(fd);
+  notUtf8.clear();
+  const FileDescriptor file(*_files,
+                            _files->open(QFile::encodeName(targetPath()), O_RDONLY | O_NONBLOCK));
+  if (file.get() == -ENOENT) return ReadResult::absent;
+  if (!file.isOpen()) {
+    reason = errorText(file.get());
     return ReadResult::unreadable;
   }
-  // The identity of exactly the file that is read.
-  struct stat info {};
-  int error = _files->fileStatus(fd, info);
   QByteArray bytes;
-  while (error == 0) {
+  for (;;) {
     char buffer[16384];
-    const ssize_t length = _files->read(fd, buffer, sizeof buffer);
-    if (length < 0) error = static_cast<int>(length);
-    if (length <= 0) break;
+    const ssize_t length = _files->read(file.get(), buffer, sizeof buffer);
+    if (length < 0) {
+      reason = errorText(static_cast<int>(length));
+      return ReadResult::unreadable;
+    }
+    if (length == 0) break;
     bytes.append(buffer, length);
   }
-  _files->close(fd);
-  IniReading reading = error == 0 ? readIniText(bytes) : IniReading{};
-  if (error == 0) error = reading.error;
-  if (error < 0) {
-    reason = errorText(error);
-    return ReadResult::unreadable;
-  }
-  identity = identityOf(info);
+  IniReading reading = readIniText(bytes);
   if (reading.malformed) return ReadResult::corrupt;
   values = std::move(reading.values);
+  notUtf8 = std::move(reading.notUtf8);
   return ReadResult::read;
+}
+
+QString QtPreferenceStore::asideName() const {
+  const LocalFields t = fieldsOf(Clock::current().localNow());
+  const QString stamp = QString::asprintf("%04d%02d%02d-%02d%02d%02d", t.year, t.month, t.day,
+                                          t.hour, t.minute, t.second);
+  const QString base = _filePath + QStringLiteral(".corrupt-") + stamp;
+  QString name = base;
+  struct stat info {};
+  for (int n = 2; _files->linkStatus(QFile::encodeName(name), info) != -ENOENT; ++n) {
+    name = base + QLatin1Char('-') + QString::number(n);
+  }
+  return name;
 }
 
 bool QtPreferenceStore::keepAside(const char* then) {
   // What could be read of a broken file is not trusted, and saving would write that partial
   // reading over the user's file: keep the file as it is under another name.
-  const QString aside = asideName(_filePath);
-  if (!QFile::rename(_filePath, aside)) {
+  const QString aside = asideName();
+  if (_files->rename(QFile::encodeName(_filePath), QFile::encodeName(aside)) != 0) {
     keepInMemory(_filePath + QStringLiteral(" could not be parsed and could not be kept as ") +
                  aside);
     return false;
@@ -241,15 +230,14 @@ void QtPreferenceStore::open() {
     keepInMemory(*problem);
     return;
   }
-  FileIdentity identity;
   QString reason;
-  switch (readFile(_saved, identity, reason)) {
+  QStringList notUtf8;
+  switch (readFile(_saved, notUtf8, reason)) {
     case ReadResult::read:
     case ReadResult::absent:
-      _savedAs = identity;
       break;
     case ReadResult::unreadable:
-      // No identity: a save must read the file before it may write over it.
+      // A save reads the file again first and fails while it cannot.
       debugLog(("Preference file " + _filePath + " could not be read: " + reason +
                 "; started with empty preferences")
                    .toStdString());
@@ -257,9 +245,14 @@ void QtPreferenceStore::open() {
     case ReadResult::corrupt:
       _saved.clear();
       if (!keepAside("started with empty preferences")) return;
-      _savedAs = FileIdentity{};
       break;
   }
+  for (const QString& key : notUtf8) {
+    debugLog(("Preference file " + _filePath + ": \"" + key +
+              "\" holds bytes that are not UTF-8; read as \"" + _saved.value(key).toString() + "\"")
+                 .toStdString());
+  }
+  if (!notUtf8.isEmpty()) _copyBeforeSave = QStringLiteral("it holds bytes that are not UTF-8");
   _values = _saved;
   // The values can be read, but a save could never take that lock.
   if (auto problem = refusal(lockFilePath())) {
@@ -272,12 +265,15 @@ void QtPreferenceStore::open() {
 void QtPreferenceStore::removeLeftTemporaries() {
   const QFileInfo target(targetPath());
   const QString prefix = target.fileName() + QLatin1Char('.');
-  const QDir folder = target.dir();
+  const QString folder = target.absolutePath();
+  QList<QByteArray> names;
+  if (_files->listFolder(QFile::encodeName(folder), names) != 0) return;
   QStringList left;
-  for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+  for (const QByteArray& native : names) {
+    const QString name = QFile::decodeName(native);
     if (!name.startsWith(prefix) || !isTemporarySuffix(name.mid(prefix.size()))) continue;
     struct stat info {};
-    const QString path = folder.filePath(name);
+    const QString path = folder + QLatin1Char('/') + name;
     if (_files->linkStatus(QFile::encodeName(path), info) == 0 && S_ISREG(info.st_mode)) {
       left.push_back(path);
     }
@@ -304,7 +300,7 @@ void QtPreferenceStore::keepInMemory(const QString& reason) {
 }
 
 QVariant QtPreferenceStore::stored(const QString& name) const {
-  return _values.value(normalizedKey(name));
+  return _values.value(normalizedIniKey(name));
 }
 
 std::optional<QString> QtPreferenceStore::typed(const std::string& key, const QString& type) const {
@@ -341,7 +337,7 @@ std::optional<double> QtPreferenceStore::getDouble(const std::string& key) const
 }
 
 bool QtPreferenceStore::containsKey(const std::string& key) const {
-  return _values.contains(normalizedKey(QString::fromStdString(key)));
+  return _values.contains(normalizedIniKey(QString::fromStdString(key)));
 }
 
 Future<void> QtPreferenceStore::setString(const std::string& key, const std::string& value) {
@@ -361,8 +357,12 @@ Future<void> QtPreferenceStore::remove(const std::string& key) {
   return write(key, std::nullopt);
 }
 
+void QtPreferenceStore::keepCopyBeforeNextSave(const std::string& why) {
+  if (!_copyBeforeSave) _copyBeforeSave = QString::fromStdString(why);
+}
+
 Future<void> QtPreferenceStore::write(const std::string& key, const std::optional<QString>& text) {
-  const QString name = normalizedKey(QString::fromStdString(key));
+  const QString name = normalizedIniKey(QString::fromStdString(key));
   if (name.isEmpty()) return Future<void>::error(ArgumentError("Preference key is empty"));
   if (text) {
     _values.insert(name, *text);
@@ -382,8 +382,8 @@ void QtPreferenceStore::scheduleSave() {
   // A save waiting for a lock takes the new writes along.
   if (_saveScheduled || _retry.isActive()) return;
   _saveScheduled = true;
-  scheduleMicrotask([this, alive = std::weak_ptr<const int>(_alive)] {
-    if (alive.expired()) return;
+  scheduleMicrotask([this, alive = _lifetime.token()] {
+    if (!alive.alive()) return;
     _saveScheduled = false;
     save();
   });
@@ -432,31 +432,45 @@ QtPreferenceStore::Attempt QtPreferenceStore::attemptSave() {
       return failed(lock.reason());
   }
 
-  // Under the lock the file cannot change; when it is not the one last read or written, read it
-  // again and put this save's writes over it.
-  FileIdentity current;
-  if (const int result = identify(current); result < 0) return failed(errorText(result));
-  if (!_savedAs || !(*_savedAs == current)) {
-    QVariantMap values;
-    QString reason;
-    switch (readFile(values, current, reason)) {
-      case ReadResult::read:
-      case ReadResult::absent:
-        _saved = values;
-        _savedAs = current;
-        break;
-      case ReadResult::unreadable:
-        return failed(QStringLiteral("it could not be read first: ") + reason);
-      case ReadResult::corrupt:
-        // Kept aside; what the store knew of it goes back in its place.
-        if (!keepAside("saved the preferences known before in its place")) {
-          return Attempt{Attempt::Outcome::saved, {}};
-        }
-        current = FileIdentity{};
-        _savedAs = current;
-        break;
-    }
+  // Under the lock the file cannot change: the writes go over what it holds now.
+  QVariantMap values;
+  QStringList notUtf8;
+  QString reason;
+  bool exists = true;
+  switch (readFile(values, notUtf8, reason)) {
+    case ReadResult::read:
+      _saved = values;
+      break;
+    case ReadResult::absent:
+      _saved.clear();
+      exists = false;
+      break;
+    case ReadResult::unreadable:
+      return failed(QStringLiteral("it could not be read first: ") + reason);
+    case ReadResult::corrupt:
+      // Kept aside; what the store knew of it goes back in its place.
+      if (!keepAside("saved the preferences known before in its place")) {
+        return Attempt{Attempt::Outcome::saved, {}};
+      }
+      exists = false;
+      break;
   }
+  if (!notUtf8.isEmpty() && !_copyBeforeSave && !_copyKept) {
+    _copyBeforeSave = QStringLiteral("it holds bytes that are not UTF-8");
+  }
+  if (_copyBeforeSave && exists) {
+    // What could not be read or used is about to be written over: the file as it is stays.
+    QString aside;
+    if (const int copied = copyAside(aside); copied < 0) {
+      return failed(QStringLiteral("it could not be kept as ") + aside +
+                    QStringLiteral(" first: ") + errorText(copied));
+    }
+    _copyKept = true;
+    debugLog(("Preference file " + _filePath + " kept as " + aside +
+              " before saving over it: " + *_copyBeforeSave)
+                 .toStdString());
+  }
+  _copyBeforeSave.reset();
   QVariantMap merged = _saved;
   for (const auto& [name, text] : _changes) {
     if (text) {
@@ -465,53 +479,68 @@ QtPreferenceStore::Attempt QtPreferenceStore::attemptSave() {
       merged.remove(name);
     }
   }
-  const Attempt replaced = replaceFile(iniText(merged), current);
+  const Attempt replaced = replaceFile(iniText(merged), exists);
   if (replaced.outcome == Attempt::Outcome::saved) {
     _saved = merged;
+    _copyKept = false;
   }
   return replaced;
 }
 
-QtPreferenceStore::Attempt QtPreferenceStore::replaceFile(const QByteArray& bytes,
-                                                          const FileIdentity& current) {
+int QtPreferenceStore::copyAside(QString& aside) {
+  aside = asideName();
+  const QByteArray source = QFile::encodeName(targetPath());
+  const FileDescriptor from(*_files, _files->open(source, O_RDONLY | O_NONBLOCK));
+  if (!from.isOpen()) return from.get();
+  struct stat info {};
+  if (const int looked = _files->fileStatus(from.get(), info); looked < 0) return looked;
+  QByteArray bytes;
+  for (;;) {
+    char buffer[16384];
+    const ssize_t length = _files->read(from.get(), buffer, sizeof buffer);
+    if (length < 0) return static_cast<int>(length);
+    if (length == 0) break;
+    bytes.append(buffer, length);
+  }
+  const QByteArray copy = QFile::encodeName(aside);
+  FileDescriptor to(*_files, _files->open(copy, O_WRONLY | O_CREAT | O_EXCL, 0600));
+  if (!to.isOpen()) return to.get();
+  // The copy may be read by whoever may read the file, no one else.
+  int error = _files->setMode(to.get(), info.st_mode & 0777);
+  if (error == 0) error = writeAll(*_files, to.get(), bytes);
+  if (error == 0) error = _files->sync(to.get());
+  const int closed = to.close();
+  if (error == 0) error = closed;
+  if (error < 0) _files->remove(copy);
+  return error;
+}
+
+QtPreferenceStore::Attempt QtPreferenceStore::replaceFile(const QByteArray& bytes, bool exists) {
   const QString target = targetPath();
   QByteArray temporary;
-  int fd = -EEXIST;
-  for (int tries = 0; fd == -EEXIST && tries < 100; ++tries) {
+  FileDescriptor file(*_files, -EEXIST);
+  for (int tries = 0; file.get() == -EEXIST && tries < 100; ++tries) {
     temporary = QFile::encodeName(target + QLatin1Char('.') + randomSuffix());
-    fd = _files->open(temporary, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    file = FileDescriptor(*_files, _files->open(temporary, O_WRONLY | O_CREAT | O_EXCL, 0666));
   }
-  if (fd < 0) return Attempt{Attempt::Outcome::failed, errorText(fd)};
+  if (!file.isOpen()) return Attempt{Attempt::Outcome::failed, errorText(file.get())};
   int error = 0;
-  if (current.exists) {
-    // The file keeps its permissions, as QSaveFile keeps them.
+  if (exists) {
+    // The file keeps its permissions, as QSaveFile keeps them: a file only its owner may read
+    // must not be replaced by one that everybody may.
     struct stat info {};
-    if (_files->status(QFile::encodeName(target), info) == 0) {
-      _files->setMode(fd, info.st_mode & 07777);
-    }
+    error = _files->status(QFile::encodeName(target), info);
+    if (error == 0) error = _files->setMode(file.get(), info.st_mode & 07777);
   }
-  for (qsizetype done = 0; error == 0 && done < bytes.size();) {
-    const ssize_t written =
-        _files->write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
-    if (written < 0) {
-      error = static_cast<int>(written);
-    } else if (written == 0) {
-      error = -ENOSPC;
-    } else {
-      done += written;
-    }
-  }
-  if (error == 0) error = _files->sync(fd);
-  struct stat written {};
-  if (error == 0) error = _files->fileStatus(fd, written);
-  const int closed = _files->close(fd);
+  if (error == 0) error = writeAll(*_files, file.get(), bytes);
+  if (error == 0) error = _files->sync(file.get());
+  const int closed = file.close();
   if (error == 0) error = closed;
   if (error == 0) error = _files->rename(temporary, QFile::encodeName(target));
   if (error < 0) {
     _files->remove(temporary);
     return Attempt{Attempt::Outcome::failed, errorText(error)};
   }
-  _savedAs = identityOf(written);
   return Attempt{Attempt::Outcome::saved, {}};
 }
 
@@ -527,8 +556,8 @@ void QtPreferenceStore::finish(const Attempt& attempt) {
   // What the store answers is what the file holds.
   _values = _saved;
   for (Waiting& w : waiting) {
-    w.done.completeError(StateError("Could not save preference \"" + w.key + "\" to " +
-                                    _filePath.toStdString() + ": " + attempt.reason.toStdString()));
+    w.done.completeError(
+        PreferenceSaveError(w.key, _filePath.toStdString(), attempt.reason.toStdString()));
   }
 }
 

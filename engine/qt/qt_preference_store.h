@@ -1,17 +1,15 @@
 #pragma once
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <chrono>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "engine/core/lifetime.h"
 #include "engine/core/timer.h"
 #include "engine/platform/preference_store.h"
 
@@ -20,17 +18,19 @@ namespace engine {
 class PreferenceFileSystem;
 
 // Preferences in an INI file under the XDG config folder ($XDG_CONFIG_HOME, else ~/.config):
-// "DesktopTuvo/preferences.conf", in QSettings's INI format. Each value carries its type
-// ("string:…", "int:…", "double:…"), because INI text alone cannot tell 3 from "3"; a value
-// without a known type reads as absent.
+// "DesktopTuvo/preferences.conf", in QSettings's INI format, read and written here byte for byte
+// as QSettings reads and writes it. Each value carries its type ("string:…", "int:…",
+// "double:…"), because INI text alone cannot tell 3 from "3"; a value without a known type reads
+// as absent.
 //
 // Reads answer from memory. The writes of one turn of the event loop are saved together, as one
 // replacement of the file (a new file, synced, renamed over the old one) in a microtask after
 // them, so a crash leaves either every key of a save or none; each write's future completes
 // with the outcome of the save that carried it. A save that fails (the reason is the system's
 // error text: "Read-only file system", "No space left on device", "Permission denied") fails
-// the futures of its writes, and what the store answers goes back to what the file holds. The
-// file is read again first when someone else changed it since, and the writes go over that.
+// the futures of its writes with a PreferenceSaveError, and what the store answers goes back to
+// what the file holds. Every save reads the file again under the lock first, and the writes go
+// over what it holds, so what another writer saved meanwhile stays.
 //
 // A save never blocks the event loop: the lock QSettings takes while saving ("<path>.lock") is
 // taken in the same way, but a lock whose owner is not a live process on this machine is
@@ -46,6 +46,10 @@ class PreferenceFileSystem;
 // - when the file cannot be parsed, it is renamed to "<path>.corrupt-<yyyyMMdd-hhmmss>" (with
 //   "-2", "-3", … if that name is taken), the store says so in one line and starts empty, and
 //   saves as usual;
+// - when a key or a value in it is not UTF-8, it is read with U+FFFD in place of those bytes
+//   (one log line per key says so), and the file is copied to such a "<path>.corrupt-…" name
+//   before the first save writes over it; the same copy is made when the program asks for it
+//   (`keepCopyBeforeNextSave`), because values in it could not be used;
 // - when the file or its folder cannot be read, the store says why in one line and starts
 //   empty; a save reads the file first and fails while it still cannot, so it is never
 //   written over unread.
@@ -77,19 +81,9 @@ class QtPreferenceStore : public PreferenceStore {
   Future<void> setInt(const std::string& key, std::int64_t value) override;
   Future<void> setDouble(const std::string& key, double value) override;
   Future<void> remove(const std::string& key) override;
+  void keepCopyBeforeNextSave(const std::string& why) override;
 
  private:
-  // Which file the store last read or wrote: a save reads the file again when it is not this one
-  // any more. Absent when there was no file.
-  struct FileIdentity {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-    bool operator==(const FileIdentity& other) const;
-  };
-  static FileIdentity identityOf(const struct stat& info);
   enum class ReadResult { read, absent, unreadable, corrupt };
   struct Attempt {
     enum class Outcome { saved, held, failed } outcome;
@@ -107,13 +101,15 @@ class QtPreferenceStore : public PreferenceStore {
   QString lockFilePath() const;
   std::optional<QString> refusal(const QString& path) const;
   std::optional<QString> refusalOfEitherPath() const;
-  // The file's identity, or the error of looking at it.
-  int identify(FileIdentity& identity) const;
-  // Reads the file into `values`, and which file that was into `identity`.
-  ReadResult readFile(QVariantMap& values, FileIdentity& identity, QString& reason) const;
+  // Reads the file into `values`; `notUtf8` names the keys read with U+FFFD.
+  ReadResult readFile(QVariantMap& values, QStringList& notUtf8, QString& reason) const;
+  // A name beside the file, "<path>.corrupt-<time>", that nothing has yet.
+  QString asideName() const;
   // Renames a file that cannot be parsed out of the way and says so, and what the store did
   // `then`; false when that fails.
   bool keepAside(const char* then);
+  // Copies the file as it is to an aside name before a save replaces it; 0 or -errno.
+  int copyAside(QString& aside);
   void removeLeftTemporaries();
   // From now on the values live in memory only; `reason` goes to the log.
   void keepInMemory(const QString& reason);
@@ -126,7 +122,7 @@ class QtPreferenceStore : public PreferenceStore {
   void save();
   Attempt attemptSave();
   // Writes `bytes` to a temporary file beside the target and renames it over the target.
-  Attempt replaceFile(const QByteArray& bytes, const FileIdentity& current);
+  Attempt replaceFile(const QByteArray& bytes, bool exists);
   void finish(const Attempt& attempt);
 
   QString _filePath;
@@ -135,10 +131,13 @@ class QtPreferenceStore : public PreferenceStore {
   bool _inMemory = false;
   // What reads answer.
   QVariantMap _values;
-  // What the file holds as far as the store knows, and which file that was; no identity when the
-  // file could not be read.
+  // What the file held when the store last read or wrote it.
   QVariantMap _saved;
-  std::optional<FileIdentity> _savedAs;
+  // Why the file must be copied aside before the next save writes over it, when it must.
+  std::optional<QString> _copyBeforeSave;
+  // A copy of the file as it is was kept, and the file has not been replaced since: a save that
+  // failed after the copy makes no second one.
+  bool _copyKept = false;
   // The keys written since the last save: a value, or none for a removal.
   std::map<QString, std::optional<QString>> _changes;
   std::vector<Waiting> _waiting;
@@ -146,8 +145,8 @@ class QtPreferenceStore : public PreferenceStore {
   Timer _retry;
   // When a live process was first found holding the lock, on the event loop's clock.
   std::optional<std::int64_t> _heldSince;
-  // Expires with the store: a save scheduled as a microtask does nothing after.
-  std::shared_ptr<const int> _alive = std::make_shared<const int>(0);
+  // Ends with the store: a save scheduled as a microtask does nothing after.
+  Lifetime _lifetime;
 };
 
 }  // namespace engine

@@ -52,4 +52,8 @@ Future<void> FakePreferenceStore::remove(const std::string& key) {
   return record<void>("remove(" + key + ")", [this, key] { values.erase(key); });
 }
 
+void FakePreferenceStore::keepCopyBeforeNextSave(const std::string& why) {
+  calls.push_back("keepCopyBeforeNextSave(" + why + ")");
+}
+
 }  // namespace engine::test

@@ -24,6 +24,8 @@ class FakePreferenceStore : public PreferenceStore, public FakeCallLog {
   Future<void> setInt(const std::string& key, std::int64_t value) override;
   Future<void> setDouble(const std::string& key, double value) override;
   Future<void> remove(const std::string& key) override;
+  // Recorded as "keepCopyBeforeNextSave(<why>)".
+  void keepCopyBeforeNextSave(const std::string& why) override;
 
  private:
   template <typename T>

@@ -105,4 +105,14 @@ int RecordingFileSystem::remove(const QByteArray& path) {
   return PreferenceFileSystem::remove(path);
 }
 
+int RecordingFileSystem::readLink(const QByteArray& path, QByteArray& target) {
+  if (int e = enter("readLink", path.toStdString())) return e;
+  return PreferenceFileSystem::readLink(path, target);
+}
+
+int RecordingFileSystem::listFolder(const QByteArray& path, QList<QByteArray>& names) {
+  if (int e = enter("listFolder", path.toStdString())) return e;
+  return PreferenceFileSystem::listFolder(path, names);
+}
+
 }  // namespace engine::test

@@ -41,6 +41,8 @@ class RecordingFileSystem : public PreferenceFileSystem {
   int close(int fd) override;
   int rename(const QByteArray& from, const QByteArray& to) override;
   int remove(const QByteArray& path) override;
+  int readLink(const QByteArray& path, QByteArray& target) override;
+  int listFolder(const QByteArray& path, QList<QByteArray>& names) override;
 
  private:
   struct Failure {

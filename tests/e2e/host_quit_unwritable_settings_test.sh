@@ -32,8 +32,12 @@ kill -TERM "$host_pid"
 wait_until 20 not running "$host_pid" || fail "SIGTERM did not end Desktop_Tuvo"
 e2e_wait "$host_pid"
 [[ $status == 0 ]] || fail "SIGTERM ended Desktop_Tuvo with exit code $status"
-grep -q "Quit: the companion state was not saved: Bad state: Could not save preference .*: Not a directory" \
+grep -q "Could not save the companion state to .*: Not a directory" \
   "$work/host.log" || fail "the failed save at quit was not logged with its reason"
+# One line with the reason, not an unhandled error with a stack.
+if grep -q "Unhandled error" "$work/host.log"; then
+  fail "a failed save was reported as an unhandled error"
+fi
 # The engine ends a quit handler that has not quit after 5 s, and says so: the quit itself must
 # have ended the process, not the engine's patience.
 if grep -q "the quit handler did not quit within" "$work/host.log"; then

@@ -869,23 +869,25 @@ TEST_F(OverlayScreenTest, ClosingTheWindowHidesItWhileTheTrayIconIsShownAndElseQ
 }
 
 TEST_F(OverlayScreenTest, AQuitWhoseStepFailsLogsWhyAndStillEndsWithExitCodeZero) {
-  const std::string unwritable =
-      "Could not save preference \"companion_window_x\" to /home/ada/.config/DesktopTuvo/"
-      "preferences.conf: Read-only file system";
+  const std::string file = "/home/ada/.config/DesktopTuvo/preferences.conf";
   const struct {
     const char* step;
     std::function<void()> breakIt;
     std::string logLine;
     bool iconRemoved;
+    // A failure nobody foresaw comes with the stack where it was caught; a save answers for its
+    // own failure in one line.
+    bool withStack;
   } cases[] = {
       {"the save",
        [&] {
          store->failOn(std::string("setDouble(") + TuvoZizozBootstrap::kWindowXKey,
-                       std::make_exception_ptr(StateError(unwritable)));
+                       std::make_exception_ptr(PreferenceSaveError(TuvoZizozBootstrap::kWindowXKey,
+                                                                   file, "Read-only file system")));
        },
-       "Quit: the companion state was not saved: Bad state: " + unwritable, true},
+       "Could not save the companion state to " + file + ": Read-only file system", true, false},
       {"the icon's removal", [this] { tray->failOn("destroy"); },
-       "Quit: the tray icon was not removed: Bad state: destroy failed", false},
+       "Quit: the tray icon was not removed: Bad state: destroy failed", false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.step);
@@ -899,12 +901,39 @@ TEST_F(OverlayScreenTest, AQuitWhoseStepFailsLogsWhyAndStillEndsWithExitCodeZero
     pumpUntil([&] { return exitRequested(); });
     EXPECT_EQ(tray->destroyed, c.iconRemoved);
     EXPECT_EQ(own.exit.requestedExitCode(), 0);
-    // One line, with the stack where it was caught after it.
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_EQ(log.lines()[0].substr(0, log.lines()[0].find('\n')), c.logLine);
+    EXPECT_EQ(log.lines()[0].find('\n') != std::string::npos, c.withStack);
     store->clearFailures();
     tray->clearFailures();
   }
+}
+
+TEST_F(OverlayScreenTest, DragsOnSettingsThatCannotBeWrittenSayWhyOnceAndQuitStillQuits) {
+  const std::string file = "/home/ada/.config/DesktopTuvo/preferences.conf";
+  start(at(10));
+  silence();
+  rt.pump(300ms);
+  store->failOn(std::string("setString(") + TuvoZizozBootstrap::kCharacterTypeKey,
+                std::make_exception_ptr(PreferenceSaveError(TuvoZizozBootstrap::kCharacterTypeKey,
+                                                            file, "Read-only file system")));
+  DebugLogCapture log;
+  // Five drags, each moved by the window manager a few times and let go.
+  for (int drag = 0; drag < 5; ++drag) {
+    for (int step = 1; step <= 3; ++step) {
+      window->simulateMove({100.0 + 40 * drag + 10 * step, 300});
+      rt.pump(20ms);
+    }
+    rt.pump(500ms);
+  }
+  EXPECT_GE(store->callsStartingWith("setString(companion_character_type").size(), 10u);
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"Could not save the companion state to " + file +
+                                                  ": Read-only file system"});
+
+  choose("quit");
+  pumpUntil([&] { return exitRequested(); });
+  EXPECT_EQ(own.exit.requestedExitCode(), 0);
+  EXPECT_EQ(log.lines().size(), 1u) << "the same reason is not said again at quit";
 }
 
 TEST_F(OverlayScreenTest, AHideThatTheScreensEndCutsShortEndsWhereItWaitsAndReportsNothing) {

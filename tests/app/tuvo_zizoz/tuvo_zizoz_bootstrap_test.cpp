@@ -2,7 +2,9 @@
 
 #include "app/tuvo_zizoz/main.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <limits>
@@ -39,10 +41,13 @@ TEST_F(TuvoZizozBootstrapTest, AnEmptyStoreGivesMirulInTheDefaultCostumeWithNoth
   EXPECT_EQ(state.playerName(), std::nullopt);
   EXPECT_EQ(state.windowX(), std::nullopt);
   EXPECT_EQ(state.windowY(), std::nullopt);
+  // An absent key is told from one holding a value of another type; nothing is kept aside.
   EXPECT_EQ(store->calls,
-            (Strings{"getString(companion_character_type)", "getInt(companion_variant_index)",
-                     "getString(companion_player_name)", "getDouble(companion_window_x)",
-                     "getDouble(companion_window_y)"}));
+            (Strings{"getString(companion_character_type)", "containsKey(companion_character_type)",
+                     "getInt(companion_variant_index)", "containsKey(companion_variant_index)",
+                     "getString(companion_player_name)", "containsKey(companion_player_name)",
+                     "getDouble(companion_window_x)", "containsKey(companion_window_x)",
+                     "getDouble(companion_window_y)", "containsKey(companion_window_y)"}));
 }
 
 TEST_F(TuvoZizozBootstrapTest, TheStoredCharacterMustMatchASelectableNameExactly) {
@@ -261,17 +266,144 @@ TEST_F(TuvoZizozBootstrapFileTest, ASaveIsOneReplacementOfTheFileSoACrashNeverMi
   EXPECT_EQ(state.windowY(), 40.0);
 }
 
-TEST_F(TuvoZizozBootstrapFileTest, ASaveThatCannotBeWrittenIsOneLogLineThatSaysWhy) {
-  files->failOn("open", EROFS, ".lock");
+// A file system that cannot take a save, and the reason the system gives.
+struct Unwritable {
+  const char* name;
+  const char* call;
+  int error;
+  const char* pathEnd;
+  std::string reason;
+};
+
+TEST_F(TuvoZizozBootstrapFileTest, SavesThatFailForOneReasonAreOneLogLineWithoutAStack) {
+  const Unwritable cases[] = {
+      {"readOnlyFolder", "open", EROFS, ".lock", "Read-only file system"},
+      {"fullDisk", "write", ENOSPC, "", "No space left on device"},
+      {"noInodesLeft", "open", ENOSPC, ".lock", "No space left on device"},
+      {"quotaExceeded", "write", EDQUOT, "", "Disk quota exceeded"},
+      {"fileWhereTheFolderShouldBe", "status", ENOTDIR, "/DesktopTuvo", "Not a directory"},
+  };
+  const TuvoZizozState state(TuvoCharacterType::fennu, CharacterVariant::defaultt, "Ada", 1.0, 2.0);
+  for (const Unwritable& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TuvoZizozSaves saves(preferences);
+    files->failOn(c.call, c.error, c.pathEnd);
+    engine::DebugLogCapture log;
+    // A drag saves at every move the window manager reports, without waiting for the last.
+    for (int move = 0; move < 5; ++move) {
+      static_cast<void>(saves.save(state.copyWith({.windowX = 10.0 * move, .windowY = 2.0})));
+      rt.elapse(std::chrono::milliseconds(1));
+    }
+    run(saves.save(state));
+    const std::string line =
+        "Could not save the companion state to " + path().toStdString() + ": " + c.reason;
+    EXPECT_EQ(log.lines(), Strings{line});
+
+    // A save that gets through ends it: the next failure is said again.
+    files->clearFailures();
+    run(saves.save(state));
+    EXPECT_EQ(load().windowX(), 1.0);
+    files->failOn(c.call, c.error, c.pathEnd);
+    run(saves.save(state));
+    EXPECT_EQ(log.lines(), (Strings{line, line}));
+    files->clearFailures();
+  }
+}
+
+TEST_F(TuvoZizozBootstrapFileTest, ASaveThatFailsForAnotherReasonSaysSo) {
+  const TuvoZizozSaves saves(preferences);
+  const TuvoZizozState state(TuvoCharacterType::fennu, CharacterVariant::defaultt, "Ada", 1.0, 2.0);
   engine::DebugLogCapture log;
-  // Saves after a walk or a move are not awaited: their failure goes to the log.
-  static_cast<void>(TuvoZizozBootstrap::persist(
-      preferences,
-      TuvoZizozState(TuvoCharacterType::fennu, CharacterVariant::defaultt, "Ada", 1.0, 2.0)));
-  rt.elapse(std::chrono::milliseconds(10));
-  EXPECT_EQ(log.lines(), Strings{"Unhandled error: Bad state: Could not save preference "
-                                 "\"companion_character_type\" to " +
-                                 path().toStdString() + ": Read-only file system"});
+  files->failOn("open", EROFS, ".lock");
+  run(saves.save(state));
+  files->clearFailures();
+  files->failOn("write", ENOSPC);
+  run(saves.save(state));
+  run(saves.save(state));
+  const std::string where = "Could not save the companion state to " + path().toStdString() + ": ";
+  EXPECT_EQ(log.lines(),
+            (Strings{where + "Read-only file system", where + "No space left on device"}));
+}
+
+// A stored value that cannot be used, the line that says so and what the state holds instead.
+struct Unusable {
+  const char* name;
+  const char* key;
+  Value stored;
+  std::string line;
+};
+
+TEST_F(TuvoZizozBootstrapTest, AStoredValueThatCannotBeUsedIsLoggedAndTheStoredOnesAreKeptAside) {
+  const Unusable cases[] = {
+      {"unknownCharacter", TuvoZizozBootstrap::kCharacterTypeKey, std::string("Velmora"),
+       "companion_character_type holds \"Velmora\", not a character to choose; used mirul"},
+      {"characterNotText", TuvoZizozBootstrap::kCharacterTypeKey, std::int64_t(2),
+       "companion_character_type is not text; used mirul"},
+      {"negativeCostume", TuvoZizozBootstrap::kVariantIndexKey, std::int64_t(-3),
+       "companion_variant_index holds -3, not a costume; used defaultt"},
+      {"costumeTooFar", TuvoZizozBootstrap::kVariantIndexKey, std::int64_t(99),
+       "companion_variant_index holds 99, not a costume; used defaultt"},
+      {"costumeNotAWholeNumber", TuvoZizozBootstrap::kVariantIndexKey, 3.0,
+       "companion_variant_index is not a whole number; used defaultt"},
+      {"nameNotText", TuvoZizozBootstrap::kPlayerNameKey, std::int64_t(7),
+       "companion_player_name is not text; used no name"},
+      {"hugePosition", TuvoZizozBootstrap::kWindowXKey, 1e308,
+       "companion_window_x holds 1e+308, not a place on a desktop; used no stored position"},
+      {"nanPosition", TuvoZizozBootstrap::kWindowYKey, std::numeric_limits<double>::quiet_NaN(),
+       "companion_window_y holds nan, not a place on a desktop; used no stored position"},
+      {"infinitePosition", TuvoZizozBootstrap::kWindowXKey, std::numeric_limits<double>::infinity(),
+       "companion_window_x holds inf, not a place on a desktop; used no stored position"},
+      {"textPosition", TuvoZizozBootstrap::kWindowXKey, std::string("hello"),
+       "companion_window_x is not a number; used no stored position"},
+      {"wholeNumberPosition", TuvoZizozBootstrap::kWindowYKey, std::int64_t(5),
+       "companion_window_y is not a number; used no stored position"},
+  };
+  for (const Unusable& c : cases) {
+    SCOPED_TRACE(c.name);
+    store->values.clear();
+    store->values[TuvoZizozBootstrap::kCharacterTypeKey] = std::string("dravit");
+    store->values[c.key] = c.stored;
+    store->calls.clear();
+    engine::DebugLogCapture log;
+    const TuvoZizozState state = load();
+    EXPECT_EQ(log.lines(), Strings{"Stored companion state: " + c.line + " instead"});
+    EXPECT_EQ(store->callsStartingWith("keepCopyBeforeNextSave"),
+              Strings{"keepCopyBeforeNextSave(stored companion values could not be used)"});
+    if (c.key != std::string(TuvoZizozBootstrap::kCharacterTypeKey)) {
+      EXPECT_EQ(state.characterType(), TuvoCharacterType::dravit) << "the others are kept";
+    }
+  }
+  // Values that can be used say nothing and keep nothing aside.
+  store->values.clear();
+  store->values[TuvoZizozBootstrap::kCharacterTypeKey] = std::string("dravit");
+  store->values[TuvoZizozBootstrap::kVariantIndexKey] = std::int64_t(6);
+  store->values[TuvoZizozBootstrap::kPlayerNameKey] = std::string(" Ada ");
+  store->values[TuvoZizozBootstrap::kWindowXKey] = -80.0;
+  store->calls.clear();
+  engine::DebugLogCapture log;
+  load();
+  EXPECT_EQ(log.lines(), Strings{});
+  EXPECT_EQ(store->callsStartingWith("keepCopyBeforeNextSave"), Strings{});
+}
+
+TEST_F(TuvoZizozBootstrapFileTest, ANameThatIsNotUtf8IsKeptInACopyBeforeTheFirstSave) {
+  // Written by another program in Latin-1.
+  const QByteArray latin1 =
+      "[General]\ncompanion_character_type=string:fennu\ncompanion_player_name=string:Ren\xE9"
+      "e\n";
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(path()).path()));
+  {
+    QFile file(path());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(latin1);
+  }
+  preferences = std::make_shared<engine::QtPreferenceStore>(path(), files);
+  const TuvoZizozState state = load();
+  EXPECT_EQ(state.characterType(), TuvoCharacterType::fennu);
+  run(TuvoZizozSaves(preferences).save(state));
+  QFile kept(path() + ".corrupt-20260615-120000");  // the fake clock's local time
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), latin1);
 }
 
 TEST(TuvoZizozBootstrapMenuTest, SelectableCharactersAreMirulFennuDravit) {

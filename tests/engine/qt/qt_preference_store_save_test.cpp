@@ -262,7 +262,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // Space is often found missing only when the data goes to the disk.
                       Fault{"diskFullWhenSynced", "sync", ENOSPC, "", "No space left on device"},
                       Fault{"brokenDisk", "sync", EIO, "", "Input/output error"},
-                      Fault{"renameRefused", "rename", EPERM, "", "Operation not permitted"}),
+                      Fault{"renameRefused", "rename", EPERM, "", "Operation not permitted"},
+                      // A file only its owner may read is never replaced by one anybody may.
+                      Fault{"permissionsNotKept", "setMode", EPERM, "", "Operation not permitted"},
+                      Fault{"closeFailed", "close", EIO, "", "Input/output error"}),
     [](const ::testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
 
 struct Unreadable {
