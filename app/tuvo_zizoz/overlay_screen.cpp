@@ -47,10 +47,12 @@ OverlayScreen::OverlayScreen(const Props& props, QWidget* parent)
            .walkMovesWindow = [this] { return _walkMovesWindow(); },
            // No button is down, yet a press may still be open: its release went to the
            // window manager, which took the native drag over. The press ends now that the
-           // drop is back on the screen; a walk it held goes on from there.
+           // drop is back on the screen: a walk it held goes on from there, and the next press
+           // can start a drag again.
            .onSlideEnded =
                [this] {
                  if (_pointerListener->isDown()) _pointerListener->cancel();
+                 _dragGesture->cancel();
                },
            .onOverhangChanged = [this] { markNeedsBuild(); },
            .onPlaced = [this] { return _persistCurrentState(); }}) {
@@ -108,7 +110,7 @@ OverlayScreen::OverlayScreen(const Props& props, QWidget* parent)
                    _placement.scheduleCheck();
                  },
              .onCancel = [this] { static_cast<void>(_walkController->resume()); }});
-  new engine::TapGesture(  // owned by the screen
+  _dragGesture = new engine::TapGesture(
       this, {},
       [this](QPointF pressedAt) {
         _onDragStart({pressedAt.x(), pressedAt.y()});

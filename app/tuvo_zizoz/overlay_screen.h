@@ -186,6 +186,7 @@ class OverlayScreen : public engine::PropsComponent<OverlayScreenProps> {
   int _dialogueNumber = 0;
 
   engine::PointerListener* _pointerListener = nullptr;  // child
+  engine::TapGesture* _dragGesture = nullptr;           // child
   engine::TickerModeScope* _tickerScope = nullptr;      // child
   engine::KeyedChild<TuvoZizozCharacterLayer> _layer;
   engine::KeyedChild<SpeechBubbleSlot> _slot;

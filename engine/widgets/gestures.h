@@ -41,6 +41,12 @@ class TapGesture : public QObject {
   }
   // The area that takes the pointer, in the target's coordinates; none for the whole target.
   void setHitArea(std::optional<QRectF> area) { _hitArea = area; }
+  // Ends the press that is open, if any, without a tap: one whose release never came (a native
+  // window drag took it). An observer would otherwise take the next press for a copy of it.
+  void cancel() {
+    _pressed = false;
+    _dragging = false;
+  }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
