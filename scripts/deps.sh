@@ -7,7 +7,7 @@ PACKAGES=(
   cmake ninja-build g++ clang libclang-rt-14-dev clang-format git pkg-config
   qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev libxext-dev libxi-dev libxfixes-dev libxtst-dev
-  fonts-comic-neue faketime
+  fonts-comic-neue fonts-dejavu-core faketime
   xvfb openbox xcompmgr trayer hsetroot xdotool x11-utils x11-xserver-utils imagemagick
   dbus-daemon dbus-session-bus-common
   "$@"

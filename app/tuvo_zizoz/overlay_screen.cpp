@@ -1,7 +1,5 @@
 #include "app/tuvo_zizoz/overlay_screen.h"
 
-#include <QApplication>
-#include <QMouseEvent>
 #include <cmath>
 #include <exception>
 #include <string>
@@ -32,56 +30,6 @@ constexpr double kCharacterSpeed = 1.0;
 
 }  // namespace
 
-// Sees every press in the screen and, once the pointer has moved past the tap slop with the
-// left button held, starts a native window drag; the events still reach the views below (the
-// character's tap area tells a drag from a tap by the same slop).
-class OverlayScreen::DragStartDetector : public QObject {
- public:
-  DragStartDetector(QWidget* root, std::function<void(engine::Point pressedAt)> onDragStart)
-      : QObject(root), _root(root), _onDragStart(std::move(onDragStart)) {
-    qApp->installEventFilter(this);
-  }
-  ~DragStartDetector() override { qApp->removeEventFilter(this); }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    const QEvent::Type type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
-        type != QEvent::MouseButtonRelease) {
-      return false;
-    }
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (!_root || !widget || (widget != _root && !_root->isAncestorOf(widget))) return false;
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    // An event a widget ignores travels on to its parents; this filter sees it at each.
-    if (type == QEvent::MouseButtonPress) {
-      if (mouse->button() == Qt::LeftButton && !_pressed) {
-        _pressed = true;
-        _started = false;
-        _pressGlobal = mouse->globalPosition();
-      }
-    } else if (type == QEvent::MouseButtonRelease) {
-      if (mouse->button() == Qt::LeftButton) _pressed = false;
-    } else if (_pressed && !_started && (mouse->buttons() & Qt::LeftButton)) {
-      const QPointF d = mouse->globalPosition() - _pressGlobal;
-      if (std::hypot(d.x(), d.y()) > engine::kTapSlop) {
-        _started = true;
-        // The window keeps the offset at which the character was grabbed, not the one at which
-        // the pointer left the slop.
-        _onDragStart({_pressGlobal.x(), _pressGlobal.y()});
-      }
-    }
-    return false;
-  }
-
- private:
-  QPointer<QWidget> _root;
-  std::function<void(engine::Point)> _onDragStart;
-  bool _pressed = false;
-  bool _started = false;
-  QPointF _pressGlobal;
-};
-
 // ---------------------------------------------------------------------------------------------
 // Start-up and end
 
@@ -100,10 +48,12 @@ OverlayScreen::OverlayScreen(const Props& props, QWidget* parent)
            .walkMovesWindow = [this] { return _walkMovesWindow(); },
            // No button is down, yet a press may still be open: its release went to the
            // window manager, which took the native drag over. The press ends now that the
-           // drop is back on the screen; a walk it held goes on from there.
+           // drop is back on the screen: a walk it held goes on from there, and the next press
+           // can start a drag again.
            .onSlideEnded =
                [this] {
                  if (_pointerListener->isDown()) _pointerListener->cancel();
+                 _dragGesture->cancel();
                },
            .onOverhangChanged = [this] { markNeedsBuild(); },
            .onPlaced = [this] { return _persistCurrentState(); }}) {
@@ -150,8 +100,9 @@ OverlayScreen::OverlayScreen(const Props& props, QWidget* parent)
     _placement.scheduleCheck();
   });
 
-  // The views: the pointer listener and the drag detector over the whole screen, the character
-  // under its ticker switch, and the bubble above it.
+  // The views: the pointer listener and the drag gesture over the whole screen, the character
+  // under its ticker switch, and the bubble above it. Both watch the presses without taking
+  // them: the character's tap area tells a tap from a drag by the same slop.
   _pointerListener = new engine::PointerListener(
       this, {.onDown = [this] { _walkController->suspend(); },
              .onUp =
@@ -160,8 +111,12 @@ OverlayScreen::OverlayScreen(const Props& props, QWidget* parent)
                    _placement.scheduleCheck();
                  },
              .onCancel = [this] { static_cast<void>(_walkController->resume()); }});
-  _dragDetector =
-      new DragStartDetector(this, [this](engine::Point pressedAt) { _onDragStart(pressedAt); });
+  _dragGesture = new engine::TapGesture(
+      this, {},
+      [this](QPointF pressedAt) {
+        _onDragStart({pressedAt.x(), pressedAt.y()});
+      },
+      engine::TapGesture::Role::observer);
   _tickerScope = new engine::TickerModeScope(this);
   resize(static_cast<int>(kTuvoZizozWindowSize), static_cast<int>(kTuvoZizozWindowSize));
   markNeedsBuild();
@@ -464,7 +419,8 @@ engine::Future<void> OverlayScreen::_selectCharacter(TuvoCharacterType type) {
     co_await _lifetime.guard(_endOfNextFrame());
   }
   if (TuvoZizozCharacterLayer* l = layer()) l->resetFlow(_restPolicy.restPose());
-  static_cast<void>(_trayController->setDebugGreetings({}));
+  // The menu afresh: an entry chosen in the menu of the character before matches nothing.
+  static_cast<void>(_trayController->syncMenu());
   _afterNextFrame([this] { _playIntroDialogue(); });
 }
 

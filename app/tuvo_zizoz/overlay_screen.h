@@ -15,6 +15,7 @@
 #include "app/tuvo_zizoz/tuvo_zizoz_walk_controller.h"
 #include "app/tuvo_zizoz/tuvo_zizoz_window.h"
 #include "app/tuvo_zizoz/window_placement.h"
+#include "app/widgets/characters/tuvo_character_component.h"
 #include "app/widgets/dialogue/dialogue_pools.h"
 #include "app/widgets/dialogue/dialogue_sequence_controller.h"
 #include "app/widgets/dialogue/speech_bubble.h"
@@ -52,10 +53,15 @@ struct OverlayScreenProps {
 class OverlayScreen : public engine::PropsComponent<OverlayScreenProps> {
  public:
   // The character's box (140 × 210, bottom centre) and its tap area, the only part of the
-  // window that takes clicks; in window pixels.
-  static constexpr engine::Rect kCharacterRect{80, 90, 220, 300};
-  static constexpr engine::Rect kInteractiveRect{101, 153, 199, 300};
+  // window that takes clicks; in window pixels. The tap area is the character's own
+  // (TuvoCharacterComponent::tapArea) where the box puts it: 101, 153, 98 × 147.
   static constexpr double kCharacterHeight = 210;
+  static constexpr engine::Rect kCharacterRect{80, 90, 220, 300};
+  static constexpr engine::Rect kInteractiveRect = [] {
+    const engine::Rect area = TuvoCharacterComponent::tapArea(kCharacterHeight);
+    return engine::Rect{area.left + kCharacterRect.left, area.top + kCharacterRect.top,
+                        area.right + kCharacterRect.left, area.bottom + kCharacterRect.top};
+  }();
   static constexpr engine::Duration kRestCheckInterval = std::chrono::seconds(60);
   // Taps this soon after a dialogue ended are the user still clicking the bubble away.
   static constexpr std::chrono::milliseconds kTapGuard{100};
@@ -100,8 +106,6 @@ class OverlayScreen : public engine::PropsComponent<OverlayScreenProps> {
   void layoutChildren() override;
 
  private:
-  class DragStartDetector;
-
   // --- Tray menu actions ---
   engine::Future<void> _showWindow();
   engine::Future<void> _hideWindow();
@@ -136,7 +140,8 @@ class OverlayScreen : public engine::PropsComponent<OverlayScreenProps> {
   engine::Future<TuvoZizozState> _stateWithWindowPosition(TuvoZizozState state);
   void _onWindowEvent(engine::WindowEvent event);
   void _onTrayEvent(const engine::TrayEvent& event);
-  // The pointer left the tap slop of a press at `pressedAt` (screen coordinates).
+  // The pointer left the tap slop of a press at `pressedAt` (screen coordinates): the window
+  // follows it, keeping the offset at which it was grabbed.
   void _onDragStart(engine::Point pressedAt);
 
   // --- Walk callbacks ---
@@ -184,7 +189,7 @@ class OverlayScreen : public engine::PropsComponent<OverlayScreenProps> {
   int _dialogueNumber = 0;
 
   engine::PointerListener* _pointerListener = nullptr;  // child
-  DragStartDetector* _dragDetector = nullptr;           // child
+  engine::TapGesture* _dragGesture = nullptr;           // child
   engine::TickerModeScope* _tickerScope = nullptr;      // child
   engine::KeyedChild<TuvoZizozCharacterLayer> _layer;
   engine::KeyedChild<SpeechBubbleSlot> _slot;

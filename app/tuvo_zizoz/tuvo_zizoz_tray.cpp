@@ -47,17 +47,12 @@ engine::Future<void> TuvoZizozTrayController::init() {
     engine::debugLog(engine::caughtErrorLine("TuvoZizozTray: failed to set tray icon: ", failure));
   }
   // Without an icon the menu still goes up: the icon may come with a tray that appears later.
-  co_await _syncMenu();
+  co_await syncMenu();
 }
 
 engine::Future<void> TuvoZizozTrayController::setVisible(bool visible) {
   _visible = visible;
-  return _syncMenu();
-}
-
-engine::Future<void> TuvoZizozTrayController::setDebugGreetings(
-    std::vector<std::string> /*greetings*/) {
-  return _syncMenu();
+  return syncMenu();
 }
 
 void TuvoZizozTrayController::handleMenuItemClick(const engine::MenuItem& item) {
@@ -97,7 +92,7 @@ std::optional<engine::MenuItem> TuvoZizozTrayController::menuItemWithId(int id) 
   return std::nullopt;
 }
 
-engine::Future<void> TuvoZizozTrayController::_syncMenu() {
+engine::Future<void> TuvoZizozTrayController::syncMenu() {
   const std::shared_ptr<engine::TrayService> tray = _tray;
   std::vector<engine::MenuItem> items;
   items.push_back(tray->createMenuItem(kToggleVisibilityKey, _visible ? kHideLabel : kShowLabel));

@@ -43,8 +43,9 @@ class TuvoZizozTrayController {
   // Follows the window (false when hidden, true when shown) and rebuilds the menu, whose first
   // entry names the action now possible. A failing menu fails the future.
   engine::Future<void> setVisible(bool visible);
-  // Rebuilds the menu; the greetings are neither kept nor shown.
-  engine::Future<void> setDebugGreetings(std::vector<std::string> greetings);
+  // Sets the menu afresh: the same entries under new ids, so that a choice made in a menu shown
+  // before (another character's) matches nothing. A failing menu fails the future.
+  engine::Future<void> syncMenu();
 
   // Carries out a chosen entry by its key: the visibility toggle, a character, quit. Other keys
   // do nothing.
@@ -61,8 +62,6 @@ class TuvoZizozTrayController {
   bool visible() const { return _visible; }
 
  private:
-  engine::Future<void> _syncMenu();
-
   std::shared_ptr<engine::TrayService> _tray;
   Action _onShow;
   Action _onHide;

@@ -130,8 +130,8 @@ engine::Future<void> TuvoZizozWalkController::_step() {
   });
   std::exception_ptr failure;
   try {
-    const double length = std::min(
-        _speed * kPixelsPerSecond * (_running ? kRunFactor : 1.0) * kStepSeconds, _remaining);
+    const double length =
+        std::min(kPixelsPerSecond * (_running ? kRunFactor : 1.0) * kStepSeconds, _remaining);
     co_await _lifetime.guard(_window.moveWindowBy({_direction * length, 0}));
     // The controller counts the distance itself; it never compares the position with the
     // target while stepping.

@@ -84,9 +84,6 @@ class TuvoZizozWalkController {
   bool walking() const { return _walking; }
   // A press holds the controller.
   bool suspended() const { return _suspended; }
-  // Speed factor of the steps; nothing in the companion changes it.
-  double speed() const { return _speed; }
-  void setSpeed(double speed) { _speed = speed; }
 
  private:
   void _beginWalk(bool facingLeft, bool running, double distance, double startX);
@@ -100,7 +97,6 @@ class TuvoZizozWalkController {
   WalkEnd _onWalkEnd;
   CanWalk _canWalk;
   std::shared_ptr<RandomSource> _random;
-  double _speed = 1.0;
   engine::Timer _timer;
   bool _walking = false;
   bool _running = false;

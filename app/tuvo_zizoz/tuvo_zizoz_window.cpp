@@ -126,12 +126,6 @@ engine::Future<Point> tuvoZizozWindowPosition(AppServices services) {
   co_return bounds.topLeft();
 }
 
-engine::Future<void> moveTuvoZizozWindowBy(AppServices services, Point delta) {
-  const std::shared_ptr<engine::WindowService> window = services.window;
-  const Point position = co_await tuvoZizozWindowPosition(services);
-  co_await window->setPosition(position + delta);
-}
-
 engine::Future<void> stepTuvoZizozWindowBy(AppServices services, Point delta) {
   const std::shared_ptr<engine::WindowService> window = services.window;
   const Point position = co_await tuvoZizozWindowPosition(services);

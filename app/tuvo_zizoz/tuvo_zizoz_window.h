@@ -34,9 +34,9 @@ engine::Future<void> initTuvoZizozWindow(AppServices services, std::optional<dou
                                          std::optional<double> windowY);
 
 engine::Future<engine::Point> tuvoZizozWindowPosition(AppServices services);
-engine::Future<void> moveTuvoZizozWindowBy(AppServices services, engine::Point delta);
-// As `moveTuvoZizozWindowBy`, as one step of a walk: the window service's cheapest move, which
-// `endTuvoZizozWindowSteps` must follow when the walk ends or is held.
+// Moves the window by `delta` from where it is now (read afresh), as one step of a walk: the
+// window service's cheapest move, which `endTuvoZizozWindowSteps` must follow when the walk ends
+// or is held.
 engine::Future<void> stepTuvoZizozWindowBy(AppServices services, engine::Point delta);
 engine::Future<void> endTuvoZizozWindowSteps(AppServices services);
 // The visible frame of the display under the window's centre, else of the primary display.

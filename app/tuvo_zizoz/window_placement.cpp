@@ -3,6 +3,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/scope_exit.h"
+
 namespace tuvo {
 
 WindowPlacement::WindowPlacement(AppServices services, engine::Rect keepVisible, Hooks hooks)
@@ -23,21 +25,22 @@ engine::Future<void> WindowPlacement::check() {
   }
   // A held walk moves nothing: it goes on only after the window is back on the screen (below).
   if (_hooks.walkMovesWindow()) co_return;
-  _sliding = true;
-  TuvoZizozOverhang found;
-  try {
-    found = co_await _lifetime.guard(slideTuvoZizozOnScreen(_services, _keepVisible));
+  {
+    _sliding = true;
+    // The slide ends however the steps end, a failure included; a placement that has gone
+    // (the wait ended with it) is not touched.
+    const engine::ScopeExit endSlide([this, alive = _lifetime.token()] {
+      if (alive.alive()) _endSlide();
+    });
+    const TuvoZizozOverhang found =
+        co_await _lifetime.guard(slideTuvoZizozOnScreen(_services, _keepVisible));
     // A window over no screen at all cannot slide back: it goes where a start would put it.
     co_await _lifetime.guard(keepTuvoZizozWindowOnScreen(_services));
-  } catch (...) {
-    _endSlide();
-    throw;
+    if (found != _overhang) {
+      _overhang = found;
+      _hooks.onOverhangChanged();
+    }
   }
-  if (found != _overhang) {
-    _overhang = found;
-    _hooks.onOverhangChanged();
-  }
-  _endSlide();
   co_await _hooks.onPlaced();
 }
 

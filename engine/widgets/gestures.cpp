@@ -7,47 +7,72 @@
 namespace engine {
 
 TapGesture::TapGesture(QWidget* target, std::function<void()> onTap,
-                       std::function<void(QPoint)> onDragStart)
+                       std::function<void(QPointF)> onDragStart, Role role)
     : QObject(target),
       _target(target),
       _onTap(std::move(onTap)),
-      _onDragStart(std::move(onDragStart)) {
-  target->installEventFilter(this);
+      _onDragStart(std::move(onDragStart)),
+      _role(role) {
+  if (_role == Role::observer) {
+    qApp->installEventFilter(this);
+  } else {
+    target->installEventFilter(this);
+  }
+}
+
+TapGesture::~TapGesture() {
+  if (_role == Role::observer) qApp->removeEventFilter(this);
+}
+
+bool TapGesture::_watches(QObject* watched) const {
+  if (!_target) return false;
+  if (_role == Role::owner) return watched == _target;
+  auto* widget = qobject_cast<QWidget*>(watched);
+  return widget && (widget == _target || _target->isAncestorOf(widget));
 }
 
 bool TapGesture::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != _target) return false;
-  switch (event->type()) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
+      type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) {
+    return false;
+  }
+  if (!_watches(watched)) return false;
+  auto* mouse = static_cast<QMouseEvent*>(event);
+  // What an owner handles it takes; an observer lets everything go on.
+  const bool take = _role == Role::owner;
+  switch (type) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
-      auto* mouse = static_cast<QMouseEvent*>(event);
       if (mouse->button() != Qt::LeftButton) return false;
+      // An event that a widget ignores travels on to its parents, and an observer sees it at
+      // each of them: the press is the one it saw first.
+      if (_role == Role::observer && _pressed) return false;
       // Outside the hit area: not taken, so the target ignores it and it goes on to its parents.
       if (_hitArea && !_hits(mouse->position())) return false;
       _pressed = true;
       _dragging = false;
       _pressGlobal = mouse->globalPosition();
-      return true;
+      return take;
     }
     case QEvent::MouseMove: {
       if (!_pressed || _dragging) return false;
-      auto* mouse = static_cast<QMouseEvent*>(event);
       const QPointF d = mouse->globalPosition() - _pressGlobal;
-      if (std::hypot(d.x(), d.y()) > kTapSlop) {
+      if ((mouse->buttons() & Qt::LeftButton) && std::hypot(d.x(), d.y()) > kTapSlop) {
         _dragging = true;
-        if (_onDragStart) _onDragStart(mouse->globalPosition().toPoint());
+        if (_onDragStart) _onDragStart(_pressGlobal);
       }
-      return true;
+      return take;
     }
     case QEvent::MouseButtonRelease: {
-      auto* mouse = static_cast<QMouseEvent*>(event);
       if (mouse->button() != Qt::LeftButton || !_pressed) return false;
       _pressed = false;
       const QPointF d = mouse->globalPosition() - _pressGlobal;
-      const bool inside = _hits(mouse->position());
+      const bool inside = _hits(
+          watched == _target ? mouse->position() : _target->mapFromGlobal(mouse->globalPosition()));
       if (!_dragging && inside && std::hypot(d.x(), d.y()) <= kTapSlop && _onTap) _onTap();
       _dragging = false;
-      return true;
+      return take;
     }
     default:
       return false;

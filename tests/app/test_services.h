@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/core/animations/sprite_atlas.h"
+#include "app/core/widgets/app_fonts.h"
 #include "app/core/widgets/app_services.h"
 #include "engine/core/app_exit.h"
 #include "engine/core/app_lifecycle.h"
@@ -13,9 +14,19 @@
 
 namespace tuvo::test {
 
+// The fonts of the test program's own asset folder, registered once for the whole program: Qt's
+// application fonts belong to the process, and each registration makes Qt read its font list
+// again.
+inline std::shared_ptr<const AppFonts> bundledFonts() {
+  static const std::shared_ptr<const AppFonts> fonts =
+      std::make_shared<const AppFonts>(engine::AssetBundle(engine::executableDirectory()));
+  return fonts;
+}
+
 // What App's services point to, owned by one test: the lifecycle, the exit (no quitter: a quit
-// is only recorded as the requested code), a sprite-sheet cache of its own and the assets of a
-// folder (by default the folder holding the test executable). `services()` hands them out with
+// is only recorded as the requested code), a sprite-sheet cache of its own, the assets of a
+// folder (by default the folder holding the test executable) and the fonts of the test
+// program's folder (a test may set others). `services()` hands them out with
 // the runtime's messenger; a test that needs platform services adds its fakes to the value.
 class TestServices {
  public:
@@ -32,6 +43,7 @@ class TestServices {
     services.exit = &exit;
     services.assets = assets;
     services.atlases = atlases;
+    services.fonts = fonts;
     return services;
   }
   // The same with the platform services a test holds.
@@ -51,6 +63,7 @@ class TestServices {
   engine::AppExit exit;
   engine::AssetBundle assets;
   std::shared_ptr<SpriteAtlasLoader> atlases = std::make_shared<SpriteAtlasLoader>();
+  std::shared_ptr<const AppFonts> fonts = bundledFonts();
 
  private:
   engine::BinaryMessenger& _messenger;

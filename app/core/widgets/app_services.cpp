@@ -1,6 +1,7 @@
 #include "app/core/widgets/app_services.h"
 
 #include "app/core/animations/sprite_atlas.h"
+#include "app/core/widgets/app_fonts.h"
 #include "engine/core/errors.h"
 #include "engine/platform/display_service.h"
 #include "engine/platform/engine_context.h"
@@ -31,6 +32,7 @@ AppServices AppServices::fromContext(const engine::EngineContext& context) {
   services.exit = context.exit;
   services.assets = *context.assets;
   services.atlases = std::make_shared<SpriteAtlasLoader>();
+  services.fonts = std::make_shared<const AppFonts>(services.assets);
   return services;
 }
 

@@ -19,6 +19,7 @@ struct EngineContext;
 
 namespace tuvo {
 
+class AppFonts;
 class SpriteAtlasLoader;
 
 // Everything App reaches outside itself, in one value: taken once from the EngineContext at App's
@@ -41,8 +42,12 @@ struct AppServices {
   engine::AssetBundle assets{engine::executableDirectory()};
   // The decoded sprite sheets, shared by every view that shows one.
   std::shared_ptr<SpriteAtlasLoader> atlases;
+  // The fonts of `assets`, in Qt's font database before any view needs them.
+  std::shared_ptr<const AppFonts> fonts;
 
-  // The services of `context`, with a sprite-sheet cache of their own. A platform service the
+  // The services of `context`, with a sprite-sheet cache of their own and the fonts of the
+  // context's asset folder, registered now (App's start-up, before its window shows: this can
+  // take seconds on a cold font cache). A platform service the
   // host has not registered is a StateError naming it ("Platform service \"preferences\" is
   // not registered"), as is a context without the engine's own parts.
   static AppServices fromContext(const engine::EngineContext& context);

@@ -8,16 +8,6 @@
 
 namespace tuvo {
 
-namespace {
-
-// The tap area's place in the box: this far from the left edge (not exactly 21, and kept
-// so), this wide, and this share of the box's height, on the bottom edge.
-constexpr double kTapAreaLeft = 21.000000000000004;
-constexpr double kTapAreaWidth = 98.0;
-constexpr double kTapAreaHeightShare = 0.7;
-
-}  // namespace
-
 TuvoCharacterComponent::TuvoCharacterComponent(const TuvoCharacterProps& props, TuvoSpec spec,
                                                std::string displayName, FlowFactory makeFlowFor,
                                                QWidget* parent)
@@ -56,8 +46,8 @@ void TuvoCharacterComponent::_rebuildMachine() {
 }
 
 QRectF TuvoCharacterComponent::tapAreaRect(double height) {
-  const double areaHeight = kTapAreaHeightShare * height;
-  return QRectF(kTapAreaLeft, height - areaHeight, kTapAreaWidth, areaHeight);
+  const engine::Rect area = tapArea(height);
+  return QRectF(area.left, area.top, area.width(), area.height());
 }
 
 void TuvoCharacterComponent::_buildView() {

@@ -8,6 +8,7 @@
 
 #include "app/widgets/characters/tuvo_flows.h"
 #include "app/widgets/characters/tuvo_spec.h"
+#include "engine/platform/geometry.h"
 #include "engine/widgets/component.h"
 
 namespace engine {
@@ -60,7 +61,20 @@ class TuvoCharacterComponent : public engine::PropsComponent<TuvoCharacterProps>
   TuvoWidget* view() const { return _view; }
   QWidget* tapArea() const { return _tapArea; }
 
+  // The tap area's place in the box: this far from the left edge, this wide, and this share of
+  // the box's height, on the bottom edge. The left edge lies a hair right of 21, not on it, and
+  // is kept so: a click exactly on x = 21 misses the character, as it always has, while the
+  // right edge (119) and the area's left edge in the window (101, the start of the part of the
+  // window that takes clicks) still come out whole.
+  static constexpr double kTapAreaLeft = 21.000000000000004;
+  static constexpr double kTapAreaWidth = 98.0;
+  static constexpr double kTapAreaHeightShare = 0.7;
+
   // Where the tap area lies in a box of `height`.
+  static constexpr engine::Rect tapArea(double height) {
+    const double areaHeight = kTapAreaHeightShare * height;
+    return {kTapAreaLeft, height - areaHeight, kTapAreaLeft + kTapAreaWidth, height};
+  }
   static QRectF tapAreaRect(double height);
 
  protected:

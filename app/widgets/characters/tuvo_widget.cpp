@@ -412,12 +412,19 @@ void TuvoWidget::layoutChildren() {
 void TuvoWidget::_showFrame() {
   if (!_painter || !_controller) return;
   const SpriteAtlasRef& atlas = _controller->atlas();
-  const int index = _controller->isActive() ? _controller->currentFrameIndex() : 0;
+  const bool active = _controller->isActive();
+  const int index = active ? _controller->currentFrameIndex() : 0;
   try {
     _painter->setFrame(&atlas->image(), atlas->getFrameRect(index).toRectF());
-  } catch (const engine::RangeError&) {
-    // A clip frame beyond the sheet: nothing to draw for it.
-    _painter->setFrame(nullptr, QRectF());
+  } catch (const engine::RangeError& error) {
+    // A clip that names a frame the sheet does not have: the character keeps the last frame it
+    // could show rather than vanish, and the log says which clip asked for what, once.
+    const std::string clip = active ? _controller->animator().currentClip().value_or("") : "";
+    if (_missingFrames.insert({clip, index}).second) {
+      engine::debugLog("TuvoWidget: clip \"" + clip + "\" of " + props().displayName +
+                       " names frame " + std::to_string(index) + ", which is not on its sheet (" +
+                       error.what() + "); the last frame stays");
+    }
   }
 }
 

@@ -6,7 +6,9 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "app/core/animations/flow_machine.h"
 #include "app/core/animations/sprite_controller.h"
@@ -48,7 +50,9 @@ struct TuvoWidgetProps {
 // scaled to fit its box (contain, centred, without smoothing).
 //
 // While the sheet loads it shows a progress indicator; a failed load shows
-// "Failed to load <displayName>" in the theme's error colour until the view is replaced.
+// "Failed to load <displayName>" in the theme's error colour until the view is replaced. A clip
+// that names a frame the sheet does not have leaves the last frame shown, and the view logs the
+// clip and the frame once.
 // The view is the ticker provider of its controller: its tickers follow the ticker switch
 // that encloses it. The sheet, its cache and the lifecycle come from the AppServices above the
 // view's parent.
@@ -129,6 +133,8 @@ class TuvoWidget : public engine::PropsComponent<TuvoWidgetProps>,
   ProgressIndicator* _indicator = nullptr;  // child, while loading
   QLabel* _failure = nullptr;               // child, after a failure
   int _runGeneration = 0;
+  // The (clip, frame) pairs that named a frame beyond the sheet and have been logged.
+  std::set<std::pair<std::string, int>> _missingFrames;
   // Ends when the view goes: the sheet load and the machine's callbacks check it before
   // touching the view.
   engine::Lifetime _lifetime;

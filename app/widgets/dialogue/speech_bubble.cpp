@@ -5,8 +5,6 @@
 #include <limits>
 #include <utility>
 
-#include <QByteArray>
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QPainter>
@@ -14,11 +12,11 @@
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
+#include "app/core/widgets/app_fonts.h"
 #include "app/core/widgets/app_services.h"
 #include "app/core/widgets/ink/tuvo_ink_bubble.h"
 #include "app/widgets/dialogue/speech_bubble_slot.h"
-#include "engine/core/asset_bundle.h"
-#include "engine/core/debug_log.h"
+#include "engine/core/errors.h"
 #include "engine/platform/plugin_registry.h"
 #include "engine/platform/window_pixels.h"
 #include "engine/widgets/gestures.h"
@@ -27,27 +25,6 @@ namespace tuvo {
 namespace {
 
 using Style = SpeechBubbleStyle;
-
-// The family of the bubble font, registered from the asset folder of `assets`.
-QString loadBubbleFontFamily(const engine::AssetBundle& assets) {
-  for (const char* asset : {"assets/fonts/ComicNeue-Bold.otf", "assets/fonts/ComicNeue-Bold.ttf"}) {
-    engine::Bytes bytes;
-    try {
-      bytes = assets.readBytes(asset);
-    } catch (const engine::AssetError&) {
-      continue;
-    }
-    const int id = QFontDatabase::addApplicationFontFromData(QByteArray(
-        reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
-    const QStringList families =
-        id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
-    if (!families.isEmpty()) return families.front();
-    engine::debugLog(std::string("Speech bubble font \"") + asset + "\" could not be read");
-  }
-  engine::debugLog(
-      "Speech bubble font missing from the asset folder; using \"Comic Neue\" as installed");
-  return QStringLiteral("Comic Neue");
-}
 
 }  // namespace
 
@@ -147,13 +124,17 @@ InkRoundedRect bodyOf(QSize box) {
 
 }  // namespace
 
-QFont SpeechBubbleStyle::font(const engine::AssetBundle& assets) {
-  static const QString family = loadBubbleFontFamily(assets);
-  QFont font(family);
+QFont SpeechBubbleStyle::font(const AppFonts& fonts) {
+  QFont font(fonts.bubbleFamily());
   font.setPixelSize(static_cast<int>(kFontPixelSize));
-  // The design asks for an extra-bold (800) face; Comic Neue's heaviest is Bold (700).
+  // The words are meant extra bold (800); Bold (700) is the heaviest face Comic Neue has.
   font.setWeight(QFont::Bold);
   return font;
+}
+
+QFont SpeechBubbleStyle::font(const AppServices& services) {
+  if (!services.fonts) throw engine::StateError("The speech bubble has no fonts in App's services");
+  return font(*services.fonts);
 }
 
 QColor SpeechBubbleStyle::fill() {
@@ -193,7 +174,7 @@ QSize BubbleSizer::layoutSize(const QFont& font, double maxWidthLimit,
 // ---- SpeechBubble ----
 
 SpeechBubble::SpeechBubble(const Props& props, QWidget* parent)
-    : PropsComponent(props, parent), _font(Style::font(AppServices::of(parent).assets)) {
+    : PropsComponent(props, parent), _font(Style::font(AppServices::of(parent))) {
   new engine::TapGesture(this, [this] { _handleTap(); });  // owned by this widget
   // Screen readers hear the whole line at once, as it will read when typed out.
   setAccessibleName(props.text);

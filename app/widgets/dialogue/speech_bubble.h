@@ -14,7 +14,6 @@
 #include <QString>
 
 #include "app/widgets/dialogue/speaker_spots.h"
-#include "engine/core/asset_bundle.h"
 #include "engine/core/change_notifier.h"
 #include "engine/core/lifetime.h"
 #include "engine/core/timer.h"
@@ -22,6 +21,8 @@
 
 namespace tuvo {
 
+class AppFonts;
+struct AppServices;
 class SpeechBubble;
 class BubbleText;
 
@@ -40,9 +41,10 @@ struct SpeechBubbleStyle {
   static constexpr QRgb kFillColor = 0xFFFFFDF8;
   static constexpr double kFillOpacity = 0.95;
 
-  // Comic Neue from the asset folder of `assets`, 17 px, its boldest face. Qt's application
-  // fonts belong to the process: the font is registered once, from the assets of the first call.
-  static QFont font(const engine::AssetBundle& assets);
+  // Comic Neue from `fonts` (those of one asset folder), 17 px, its boldest face.
+  static QFont font(const AppFonts& fonts);
+  // The same from the fonts of `services`; a StateError when they have none.
+  static QFont font(const AppServices& services);
   // The bubble's fill: the warm off-white at 0.95 opacity.
   static QColor fill();
 };
@@ -98,8 +100,8 @@ struct SpeechBubbleProps {
 // typing shows the whole line; a tap on a complete line, or the wait after it, calls
 // `onComplete`. The words not yet typed are laid out but not drawn, so the bubble has its final
 // size and line breaks from the first tick. Inside a `SpeechBubbleSlot` it is placed and aimed by
-// the slot; on its own it sizes itself and draws no tail. Its font comes from the assets of the
-// AppServices above its parent.
+// the slot; on its own it sizes itself and draws no tail. Its font comes from the fonts of the
+// AppServices above its parent, registered before any bubble shows.
 class SpeechBubble : public engine::PropsComponent<SpeechBubbleProps> {
  public:
   explicit SpeechBubble(const Props& props, QWidget* parent = nullptr);

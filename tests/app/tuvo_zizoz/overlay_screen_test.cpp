@@ -710,6 +710,27 @@ TEST_F(OverlayScreenTest, APressHoldsTheWalkAndANativeDragThatSwallowsTheRelease
   walkToTheEnd();
 }
 
+TEST_F(OverlayScreenTest, ADragAfterANativeDragThatSwallowedTheReleaseStartsAnotherOne) {
+  hostReportsButtons();
+  start(at(10));
+  silence();
+  for (int drag = 1; drag <= 2; ++drag) {
+    SCOPED_TRACE(drag);
+    // Grabbed at another point each time; the window manager keeps every release for itself.
+    const QPoint grab(60 + 10 * drag, 180);
+    buttonDown = true;
+    mouse(QEvent::MouseButtonPress, grab, Qt::LeftButton);
+    mouse(QEvent::MouseMove, grab + QPoint(30, 10), Qt::LeftButton);
+    ASSERT_EQ(window->callsStartingWith("startDragging").size(), static_cast<std::size_t>(drag));
+    const QPointF pressed = layer().mapToGlobal(QPointF(grab));
+    EXPECT_EQ(window->callsStartingWith("startDragging").back(),
+              "startDragging" + toString(Point{pressed.x(), pressed.y()}));
+    window->simulateMove({200.0 + 100 * drag, 300});
+    buttonDown = false;
+    rt.pump(1s);
+  }
+}
+
 TEST_F(OverlayScreenTest, APressAndReleaseWithoutADragHoldsTheWalkThenLetsItGoOn) {
   start(at(10), TuvoCharacterType::empty, {100, 300});
   startWalking();

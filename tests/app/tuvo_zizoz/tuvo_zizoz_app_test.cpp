@@ -4,7 +4,12 @@
 #include <malloc.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontInfo>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -17,7 +22,9 @@
 #include "app/utils/time_of_day_rules.h"
 #include "app/widgets/characters/dravit_widget.h"
 #include "app/widgets/characters/tuvo_character_component.h"
+#include "app/widgets/dialogue/speech_bubble.h"
 #include "engine/core/app_exit.h"
+#include "engine/core/debug_log.h"
 #include "engine/widgets/page_route.h"
 #include "tests/app/tuvo_zizoz/shell_fixture.h"
 
@@ -144,6 +151,54 @@ TEST_F(TuvoZizozAppTest, AStartUpThatCannotSetTheWindowUpStartsNoRootView) {
   EXPECT_TRUE(started.isFailed());
   started.ignore();
   EXPECT_TRUE(view->findChildren<TuvoZizozApp*>().empty());
+}
+
+TEST_F(TuvoZizozAppTest, TheBubbleFontIsTheStartsOwnAndIsLoadedBeforeTheWindowShows) {
+  // A bubble of the test program's asset folder comes first, in Comic Neue.
+  {
+    AppServicesScope earlier(services());
+    SpeechBubble::Props props;
+    props.text = "Hi";
+    SpeechBubble bubble(props, &earlier);
+    EXPECT_EQ(QFontInfo(bubble.textFont()).family().toStdString(), "Comic Neue");
+  }
+
+  // The start's own asset folder: the program's sheets and icon, and under the bubble font's
+  // name a font of another family.
+  QTemporaryDir dir;
+  const QDir bundled(QString::fromStdString(executableDirectory()) + "/assets");
+  ASSERT_TRUE(QDir(dir.path()).mkpath("assets/fonts"));
+  for (const QFileInfo& entry : bundled.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    if (entry.fileName() == "fonts") continue;
+    ASSERT_TRUE(QFile::link(entry.absoluteFilePath(), dir.filePath("assets/" + entry.fileName())));
+  }
+  const QString font = dir.filePath("assets/fonts/ComicNeue-Bold.ttf");
+  ASSERT_TRUE(QFile::copy("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", font))
+      << "fonts-dejavu-core";
+  const AssetBundle assets(dir.path().toStdString());
+  // Once the window shows, the font file is gone: a font read after that finds nothing.
+  bool fontThereAtShow = false;
+  host.answers["showInactive"] = [&](const MethodCall&, MethodReply& reply) {
+    fontThereAtShow = QFile::exists(font);
+    QFile::remove(font);
+    reply.success();
+  };
+  DebugLogCapture log;
+
+  rt.clock().setLocalNow(at(15, 10));
+  context = engineContext(view.get());
+  context.assets = &assets;
+  TuvoZizozApp* app = run(tuvoZizozMain(context));
+  rt.pump(50ms);
+  ASSERT_TRUE(fontThereAtShow);
+  ASSERT_TRUE(app->screen()->dialogue().isShowing()) << "the greeting";
+  ASSERT_NE(app->screen()->bubbleSlot(), nullptr);
+  const QFont shown = app->screen()->bubbleSlot()->bubble()->textFont();
+  EXPECT_EQ(shown.family().toStdString(), "DejaVu Sans");
+  EXPECT_EQ(QFontInfo(shown).family().toStdString(), "DejaVu Sans");
+  for (const std::string& line : log.lines()) {
+    EXPECT_EQ(line.find("Speech bubble font"), std::string::npos) << line;
+  }
 }
 
 TEST_F(TuvoZizozAppTest, AHiddenCompanionProducesNoFrames) {

@@ -109,8 +109,8 @@ TEST_F(TuvoZizozTrayControllerTest, KeysThatNameNoSelectableCharacterDoNothing) 
 TEST_F(TuvoZizozTrayControllerTest, AnIdOfAnEarlierMenuMatchesNoEntryOfTheRebuiltOne) {
   run(controller.init());
   const int oldQuit = tray->itemWithKey("quit")->id;
-  run(controller.setDebugGreetings({"Hello!"}));
-  EXPECT_EQ(tray->calls.back(), kFullMenu) << "the greetings are not shown";
+  run(controller.syncMenu());
+  EXPECT_EQ(tray->calls.back(), kFullMenu);
   const int newQuit = tray->itemWithKey("quit")->id;
   EXPECT_NE(newQuit, oldQuit);
   EXPECT_FALSE(controller.menuItemWithId(oldQuit));

@@ -25,7 +25,8 @@ std::ostream& operator<<(std::ostream& out, const WalkStart& s) {
 }
 
 // The controller on the fake window and display services, moving the window through the
-// companion's own placement functions; every move it asks for is recorded.
+// companion's own placement functions, as the screen makes it; every move it asks for is
+// recorded.
 class TuvoZizozWalkControllerTest : public fixtures::ShellFixture {
  protected:
   void SetUp() override { setFrame(Rect{0, 0, 1440, 900}); }
@@ -41,9 +42,9 @@ class TuvoZizozWalkControllerTest : public fixtures::ShellFixture {
   void make(std::vector<double> draws) {
     random = std::make_shared<tuvo::test::ScriptedRandom>(std::move(draws));
     TuvoZizozWalkWindow functions = TuvoZizozWalkWindow::of(services());
-    functions.moveWindowBy = [this](Point delta) {
+    functions.moveWindowBy = [this, step = functions.moveWindowBy](Point delta) {
       moves.push_back(delta.x);
-      return moveTuvoZizozWindowBy(services(), delta);
+      return step(delta);
     };
     walker = std::make_unique<TuvoZizozWalkController>(
         [this](bool facingLeft, bool running) {
@@ -226,15 +227,14 @@ TEST_F(TuvoZizozWalkControllerTest, TicksThatComeWhileAMoveIsPendingAreDroppedNo
 
 TEST_F(TuvoZizozWalkControllerTest, AFailingMoveIsLoggedAndEndsTheWalk) {
   startAt(1140, {0.5});
-  window->failOn("setPosition");
+  window->failOn("stepTo");
   DebugLogCapture log;
   rt.elapse(40ms);
   EXPECT_EQ(ends, 1);
   EXPECT_FALSE(walker->walking());
   ASSERT_EQ(log.lines().size(), 1u);
-  EXPECT_THAT(log.lines()[0],
-              ::testing::StartsWith("TuvoZizozWalkController step failed: "
-                                    "Bad state: setPosition(1137.2, 300) failed\n"));
+  EXPECT_THAT(log.lines()[0], ::testing::StartsWith("TuvoZizozWalkController step failed: "
+                                                    "Bad state: stepTo(1137.2, 300) failed\n"));
   rt.elapse(1s);
   EXPECT_EQ(moves.size(), 1u);
 }

@@ -219,13 +219,16 @@ TEST_F(TuvoZizozWindowTest, ADisplayWithoutVisibleAreaCountsFromTheOriginAtFullS
               ElementsAre(Rect{0, 0, 800, 600}, Rect{800, 0, 1600, 600}, Rect{0, 0, 800, 560}));
 }
 
-TEST_F(TuvoZizozWindowTest, MoveByReadsThePositionAfreshEachTime) {
+TEST_F(TuvoZizozWindowTest, AStepReadsThePositionAfreshEachTimeAndTheStepsEndWhenTold) {
   window->position = {10, 20};
-  run(moveTuvoZizozWindowBy(services(), {2.8, 0}));
+  run(stepTuvoZizozWindowBy(services(), {2.8, 0}));
   window->position = {100, 20};  // moved by someone else meanwhile
-  run(moveTuvoZizozWindowBy(services(), {-2.8, 1}));
-  EXPECT_EQ(window->calls,
-            (Strings{"getBounds", "setPosition(12.8, 20)", "getBounds", "setPosition(97.2, 21)"}));
+  run(stepTuvoZizozWindowBy(services(), {-2.8, 1}));
+  EXPECT_TRUE(window->stepsPending);
+  run(endTuvoZizozWindowSteps(services()));
+  EXPECT_FALSE(window->stepsPending);
+  EXPECT_EQ(window->calls, (Strings{"getBounds", "stepTo(12.8, 20)", "getBounds",
+                                    "stepTo(97.2, 21)", "endSteps"}));
 }
 
 TEST_F(TuvoZizozWindowTest, HidingAsksTheWindowServiceAndShowingGoesThroughTheHost) {

@@ -258,9 +258,9 @@ TEST_F(WidgetsTest, TapGestureTellsTapsWithinTheSlopFromDragStarts) {
   QWidget target;
   target.resize(100, 100);
   int taps = 0;
-  std::vector<QPoint> drags;
+  std::vector<QPointF> drags;
   TapGesture gesture(
-      &target, [&] { ++taps; }, [&](QPoint p) { drags.push_back(p); });
+      &target, [&] { ++taps; }, [&](QPointF pressedAt) { drags.push_back(pressedAt); });
 
   struct Case {
     const char* what;
@@ -285,7 +285,59 @@ TEST_F(WidgetsTest, TapGestureTellsTapsWithinTheSlopFromDragStarts) {
     send(&target, QEvent::MouseButtonRelease, c.release, c.button);
     EXPECT_EQ(taps, c.taps) << c.what;
     EXPECT_EQ(static_cast<int>(drags.size()), c.drags) << c.what;
+    // A drag starts from where the target was grabbed, not where the slop was left.
+    for (const QPointF& at : drags) EXPECT_EQ(at, target.mapToGlobal(c.press)) << c.what;
   }
+}
+
+TEST_F(WidgetsTest, AnObservingTapGestureSeesDragsAnywhereInItsSubtreeAndTakesNothing) {
+  QWidget root;
+  root.resize(100, 100);
+  auto* child = new QWidget(&root);
+  child->setGeometry(10, 10, 50, 50);
+  int childTaps = 0;
+  TapGesture childTap(child, [&] { ++childTaps; });
+  std::vector<QPointF> drags;
+  TapGesture observer(
+      &root, {}, [&](QPointF pressedAt) { drags.push_back(pressedAt); },
+      TapGesture::Role::observer);
+  QWidget outside;
+  outside.resize(100, 100);
+  auto moveTo = [](QWidget* w, QPointF local) {
+    QMouseEvent move(QEvent::MouseMove, local, w->mapToGlobal(local), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+  };
+
+  // A tap on the child is still the child's.
+  send(child, QEvent::MouseButtonPress, {20, 20});
+  send(child, QEvent::MouseButtonRelease, {20, 20});
+  EXPECT_EQ(childTaps, 1);
+  EXPECT_TRUE(drags.empty());
+
+  // A drag from the child: told once, from where the press was; the child sees no tap.
+  send(child, QEvent::MouseButtonPress, {20, 20});
+  moveTo(child, {30, 25});  // within the slop
+  EXPECT_TRUE(drags.empty());
+  moveTo(child, {45, 30});
+  moveTo(child, {48, 40});
+  send(child, QEvent::MouseButtonRelease, {48, 40});
+  EXPECT_EQ(drags, std::vector<QPointF>{child->mapToGlobal(QPointF(20, 20))});
+  EXPECT_EQ(childTaps, 1);
+
+  // A press that the child does not take reaches the root too: still one drag.
+  send(&root, QEvent::MouseButtonPress, {80, 80});
+  moveTo(&root, {80, 40});
+  moveTo(&root, {80, 20});
+  send(&root, QEvent::MouseButtonRelease, {80, 20});
+  EXPECT_EQ(drags.size(), 2u);
+  EXPECT_EQ(drags.back(), root.mapToGlobal(QPointF(80, 80)));
+
+  // Outside the subtree: nothing.
+  send(&outside, QEvent::MouseButtonPress, {20, 20});
+  moveTo(&outside, {80, 80});
+  send(&outside, QEvent::MouseButtonRelease, {80, 80});
+  EXPECT_EQ(drags.size(), 2u);
 }
 
 TEST_F(WidgetsTest, ATapGestureWithAHitAreaTakesOnlyPointsOfThatAreaAndLeavesTheRestToItsParent) {

@@ -148,12 +148,7 @@ TEST(ClipTablesTest, CharacterSpecificClipsMatchTheirChoreography) {
   EXPECT_NE(FennuWidget::clips()->find("yawn_daytime"), FennuWidget::clips()->find("yawn_sleepy"));
 }
 
-TEST(ClipTablesTest, TablesAndSheetRecordsAreCreatedOnceAndShared) {
-  EXPECT_EQ(&DravitWidget::clips(), &DravitWidget::clips());
-  EXPECT_EQ(&DravitWidget::spec(), &DravitWidget::spec());
-  EXPECT_EQ(&MirulWidget::spec(), &MirulWidget::spec());
-  EXPECT_EQ(&FennuWidget::spec(), &FennuWidget::spec());
-
+TEST(ClipTablesTest, EveryCostumeOfACharacterSharesTheCharactersOneClipTable) {
   for (const TuvoSpec* spec : {&DravitWidget::spec(), &DravitWidget::specQuillet(),
                                &DravitWidget::specRovan(), &DravitWidget::specAmbrel()}) {
     EXPECT_EQ(spec->clips.get(), DravitWidget::clips().get()) << spec->imagePath;

@@ -300,6 +300,37 @@ TEST_F(TuvoWidgetTest, AMachineThatEndsLeavesTheControllerIdleAndTheNextBuildSho
   EXPECT_TRUE(shown == kRed || shown == kBlue);
 }
 
+TEST_F(TuvoWidgetTest, AFrameBeyondTheSheetKeepsTheLastFrameShownAndIsLoggedOnce) {
+  // The sheet has frames 0 and 1; the clip goes on to a frame 7 that it does not have.
+  spec.clips =
+      clipTable({{"beyond", SpriteClip{std::nullopt, span({1, 7, 0}, {2, 2, 2}), std::nullopt}}});
+  TuvoWidget* view = readyView(loopMachine("play", "beyond"));
+  auto advanceTo = [&](int frame) {
+    for (int i = 0; i < 200 && view->controller()->currentFrameIndex() != frame; ++i) {
+      rt.pump(16ms);
+    }
+    ASSERT_EQ(view->controller()->currentFrameIndex(), frame);
+  };
+  auto shown = [&] { return test::renderTransparent(view).pixel(70, 105) | 0xFF000000; };
+  const std::vector<std::string> once = {
+      "TuvoWidget: clip \"beyond\" of Dravit names frame 7, which is not on its sheet (Frame "
+      "index 7 is out of range (0-1)); the last frame stays"};
+
+  EXPECT_EQ(shown(), kGreen | 0xFF000000) << "frame 1";
+  advanceTo(7);
+  EXPECT_EQ(shown(), kGreen | 0xFF000000) << "still frame 1";
+  EXPECT_EQ(linesWith("names frame"), once);
+  advanceTo(0);
+  EXPECT_EQ(shown(), kRed | 0xFF000000);
+  // The next rounds of the loop log nothing more.
+  for (int round = 0; round < 3; ++round) {
+    advanceTo(1);
+    advanceTo(7);
+    EXPECT_EQ(shown(), kGreen | 0xFF000000) << round;
+  }
+  EXPECT_EQ(linesWith("names frame"), once);
+}
+
 TEST_F(TuvoWidgetTest, AHandOverRunsTheNewMachineAndReportsItsFirstStateBeforeTheSwitch) {
   FlowMachine next("second", {{"second", StateDef{std::make_shared<PlayLoop>("b"), {}, {}}}});
   auto machine = std::make_shared<const FlowMachine>(

@@ -1,6 +1,7 @@
-// Renders the speech bubble over a stand-in for the character into PNG files for review:
-// every character's longest greeting half typed and complete, a bubble held at the minimum top
-// and one in a window that hangs 50 pixels off the screen.
+// Renders the speech bubble over a stand-in for the character into PNG files for review, and
+// checks in each picture what the eye would look for: every character's longest greeting half
+// typed and complete (only words differ), a bubble held at the minimum top (nothing above it)
+// and one in a window that hangs 50 pixels off the screen (nothing on the part off the screen).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -55,6 +56,28 @@ class Stage : public AppServicesScope {
   int _offscreenLeft;
 };
 
+// How many pixels differ between `a` and `b`, outside `except`.
+int differencesOutside(const QImage& a, const QImage& b, const QRect& except = QRect()) {
+  int count = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      if (!except.contains(x, y) && a.pixel(x, y) != b.pixel(x, y)) ++count;
+    }
+  }
+  return count;
+}
+
+// How many pixels of `area` are dark enough to be ink or words on the bubble.
+int darkPixels(const QImage& image, const QRect& area) {
+  int count = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      if (qGray(image.pixel(x, y)) < 110) ++count;
+    }
+  }
+  return count;
+}
+
 QString longestGreeting(const DialoguePools& pools) {
   QString longest;
   for (const DialogueSequence& s : pools.greetings) {
@@ -94,6 +117,19 @@ class DialoguePicturesTest : public ::testing::Test {
     rt.pump(3s);
     ASSERT_TRUE(slot->bubble()->isComplete());
   }
+  // The stage at its own size: with the bubble, or only the stand-in behind it.
+  QImage picture(bool withBubble = true) {
+    QImage image(300, 300, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    stage->render(&image, QPoint(), QRegion(),
+                  withBubble ? QWidget::DrawChildren : QWidget::RenderFlags());
+    return image;
+  }
+  // The bubble's box in the stage.
+  QRect bubbleBox() const {
+    SpeechBubble* bubble = slot->bubble();
+    return bubble->boxRect().translated(bubble->mapTo(stage.get(), QPoint(0, 0)));
+  }
   // Saves the stage at twice the size, as on a high-density screen.
   void save(const std::string& name) {
     QImage image(600, 600, QImage::Format_ARGB32_Premultiplied);
@@ -126,10 +162,21 @@ TEST_F(DialoguePicturesTest, EachCharactersLongestGreetingHalfTypedAndComplete) 
     show(longestGreeting(dialoguePoolsFor(c.type)), anchor, 8, 8);
     typeHalf();
     const QRect halfBox = slot->bubble()->geometry();
+    const QImage half = picture();
     save(std::string(c.name) + "_half");
     typeAll();
     EXPECT_EQ(slot->bubble()->geometry(), halfBox);
+    const QImage complete = picture();
     save(std::string(c.name) + "_complete");
+
+    // The half-typed bubble is the complete one, outline, tail and size, with fewer words.
+    const QRect words =
+        bubbleBox().adjusted(SpeechBubbleStyle::kPaddingX - 2, SpeechBubbleStyle::kPaddingY - 2,
+                             2 - SpeechBubbleStyle::kPaddingX, 2 - SpeechBubbleStyle::kPaddingY);
+    EXPECT_EQ(differencesOutside(half, complete, words), 0) << c.name;
+    const int halfWords = darkPixels(half, words);
+    EXPECT_GT(halfWords, 0) << c.name;
+    EXPECT_GT(darkPixels(complete, words), halfWords + halfWords / 2) << c.name;
   }
 }
 
@@ -137,7 +184,12 @@ TEST_F(DialoguePicturesTest, ABubbleHeldAtTheMinimumTop) {
   const SpeakerAnchor anchor = kDravitSpeakerSpots.inBox(kCharacter);
   show(longestGreeting(dravitDialoguePools()), anchor, 92, 92);
   typeAll();
-  EXPECT_EQ(slot->bubble()->boxRect().translated(slot->bubble()->pos()).top(), 8);
+  EXPECT_EQ(bubbleBox().top(), 8);
+  // Nothing of the bubble above its top row.
+  const QImage behind = picture(false);
+  const QImage shown = picture();
+  EXPECT_EQ(differencesOutside(behind.copy(0, 0, 300, 8), shown.copy(0, 0, 300, 8)), 0);
+  EXPECT_GT(differencesOutside(behind, shown), 0);
   save("min_top");
 }
 
@@ -145,6 +197,14 @@ TEST_F(DialoguePicturesTest, ABubbleInAWindowHangingFiftyPixelsOffTheScreen) {
   const SpeakerAnchor anchor = kFennuSpeakerSpots.inBox(kCharacter);
   show(longestGreeting(fennuDialoguePools()), anchor, 58, 8, 50);
   typeAll();
+  // The bubble, tail and ink included, keeps off the 50 pixels beyond the screen's edge, and 8
+  // more; it is drawn in full on the rest.
+  const QImage behind = picture(false);
+  const QImage shown = picture();
+  EXPECT_EQ(differencesOutside(behind.copy(0, 0, 58, 300), shown.copy(0, 0, 58, 300)), 0);
+  EXPECT_GE(bubbleBox().left(), 58);
+  EXPECT_LE(bubbleBox().right(), 300 - 8);
+  EXPECT_GT(darkPixels(shown, bubbleBox()), 0);
   save("overhang_50");
 }
 

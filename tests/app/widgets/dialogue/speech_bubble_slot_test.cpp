@@ -113,7 +113,7 @@ TEST(SpeakerSpotsTest, AnchorsEachCharacterInItsRectangle) {
 TEST_F(SpeechBubbleSlotTest, TheTopStaysWhereTheTallestLineOfTheDialogueNeedsIt) {
   SpeechBubbleSlot* slot = make(props(kShort, {kShort, kLong}));
   const int tallest =
-      BubbleSizer{kLong, 284}.layoutSize(SpeechBubbleStyle::font(own.assets), 284, 300).height();
+      BubbleSizer{kLong, 284}.layoutSize(SpeechBubbleStyle::font(*own.fonts), 284, 300).height();
   const QRect first = box(slot);
   EXPECT_LT(first.height(), tallest);
   EXPECT_EQ(first.top(), static_cast<int>(std::floor(155.1 - 9 - tallest)));
@@ -197,7 +197,7 @@ TEST_F(SpeechBubbleSlotTest, AWindowHangingFiftyPixelsOffTheLeftCentresTheBubble
 
 TEST_F(SpeechBubbleSlotTest, TheTopInsetKeepsTheBubblesTopRowBelowIt) {
   const int tallest =
-      BubbleSizer{kLong, 284}.layoutSize(SpeechBubbleStyle::font(own.assets), 284, 300).height();
+      BubbleSizer{kLong, 284}.layoutSize(SpeechBubbleStyle::font(*own.fonts), 284, 300).height();
   const int natural = static_cast<int>(std::floor(155.1 - 9 - tallest));
   ASSERT_GT(natural, 8);
   const struct {

@@ -381,7 +381,7 @@ TEST_F(SpeechBubbleTest, MarkupInTheTextIsShownAsWritten) {
 }
 
 TEST(SpeechBubbleStyleTest, WordsAreSetInComicNeueBoldAtSeventeenPixels) {
-  const QFont font = SpeechBubbleStyle::font(engine::AssetBundle(engine::executableDirectory()));
+  const QFont font = SpeechBubbleStyle::font(*test::bundledFonts());
   const QFontInfo info(font);
   EXPECT_EQ(info.family(), "Comic Neue");
   EXPECT_EQ(info.pixelSize(), 17);
