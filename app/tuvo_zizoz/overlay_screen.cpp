@@ -377,8 +377,8 @@ void OverlayScreen::_onWindowEvent(engine::WindowEvent event) {
 
 void OverlayScreen::_onDragStart(engine::Point pressedAt) {
   static_cast<void>(_windowService->startDragging(pressedAt));
-  // The release of a native drag goes to the window manager; the check that waits for the
-  // button to come up also ends the press.
+  // Where the window manager carries out the drag, the release goes to it; the check that waits
+  // for the button to come up also ends the press.
   _placement.scheduleCheck();
 }
 
