@@ -43,14 +43,22 @@ std::int64_t FrameScheduler::vsyncAt(std::int64_t index) const {
   return _origin + (index * 1'000'000 + _fps / 2) / _fps;
 }
 
-std::int64_t FrameScheduler::firstVsyncAtOrAfter(std::int64_t instant) const {
+std::int64_t FrameScheduler::firstVsyncIndexAtOrAfter(std::int64_t instant) const {
   std::int64_t index = std::max<std::int64_t>(0, (instant - _origin) * _fps / 1'000'000);
   while (vsyncAt(index) < instant) ++index;
-  return std::max(index, _lastVsyncIndex + 1);
+  return index;
+}
+
+std::int64_t FrameScheduler::firstVsyncAtOrAfter(std::int64_t instant) const {
+  return std::max(firstVsyncIndexAtOrAfter(instant), _lastVsyncIndex + 1);
 }
 
 Duration FrameScheduler::vsyncStampAtOrAfter(Duration stamp) const {
   return Duration(vsyncAt(firstVsyncAtOrAfter(_origin + stamp.count())) - _origin);
+}
+
+Duration FrameScheduler::vsyncInstantAtOrAfter(Duration stamp) const {
+  return Duration(vsyncAt(firstVsyncIndexAtOrAfter(_origin + stamp.count())) - _origin);
 }
 
 void FrameScheduler::setWakeVsync(std::optional<Duration> stamp) {
