@@ -61,6 +61,13 @@ Duration FrameScheduler::vsyncInstantAtOrAfter(Duration stamp) const {
   return Duration(vsyncAt(firstVsyncIndexAtOrAfter(_origin + stamp.count())) - _origin);
 }
 
+Duration FrameScheduler::wakeFrameStamp(Duration wakeVsync, Duration at) const {
+  // As fireWake stamps the frame its joiners asked for.
+  const std::int64_t wakeIndex = firstVsyncIndexAtOrAfter(_origin + wakeVsync.count());
+  const std::int64_t passed = at.count() * _fps / 1'000'000;
+  return Duration(vsyncAt(std::max(wakeIndex, passed)) - _origin);
+}
+
 void FrameScheduler::setWakeVsync(std::optional<Duration> stamp) {
   _wakeVsyncIndex.reset();
   if (stamp) _wakeVsyncIndex = firstVsyncAtOrAfter(_origin + stamp->count());

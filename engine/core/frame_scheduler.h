@@ -49,6 +49,10 @@ class FrameScheduler : public CurrentSlot<FrameScheduler> {
   // The first vsync instant at or after `stamp`, whether or not a frame has used it: where a
   // wake planned earlier for `stamp` would have come.
   Duration vsyncInstantAtOrAfter(Duration stamp) const;
+  // The stamp of the frame that a wake aimed at the vsync instant `wakeVsync` produces when
+  // its timer runs at `at` (frame-time scale): that instant's, or, when the timer ran late, the
+  // latest vsync instant that has passed. As if no frame had been produced meanwhile.
+  Duration wakeFrameStamp(Duration wakeVsync, Duration at) const;
   // For a timer aimed at the vsync instant `stamp`, while its callback runs: a frame asked for
   // meanwhile takes that instant's frame at once, although the instant has passed (timers fire
   // late, by milliseconds on a busy machine), instead of waking the loop once more for the next

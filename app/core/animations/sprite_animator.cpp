@@ -5,6 +5,7 @@
 
 #include "app/core/animations/beat.h"
 #include "engine/core/errors.h"
+#include "engine/core/event_loop.h"
 #include "engine/core/frame_scheduler.h"
 
 namespace tuvo {
@@ -104,7 +105,7 @@ void SpriteAnimator::play(const std::string& name, PlayOptions options) {
   _lastTickStamp.reset();
   _napSeconds = 0;
   _napSteps = 0;
-  _sleptHolds = 0;
+  _napWake.reset();
   _wraps = 0;
   _exitAt.reset();
   _exitRequested = false;
@@ -147,9 +148,16 @@ void SpriteAnimator::_onTick() {
   if (!_currentClip) return;
   const engine::Duration stamp = engine::FrameScheduler::current().frameTimeStamp();
   // The hold ends slept through come first, each as its own wake would have passed it.
-  _passSleptHoldEndsBefore(stamp);
-  _sleptHolds = 0;
+  const bool napEnded = _napWake.has_value();
+  _passSleptHoldEnds(stamp);
+  _napWake.reset();
   if (!_currentClip) return;
+  if (napEnded && !_resync && _napSteps > 0 && _holdWake > stamp) {
+    // The loop was held up in the middle of the nap: the hold end that came late made up only
+    // so much, and the shown hold now ends later than this wake.
+    _napThroughSameFrame();
+    return;
+  }
   _lastTickStamp = stamp;
   // An exit asked for at a time that has come: as if it had been asked for then, for the hold
   // of the frame shown then has not ended before this tick.
@@ -164,12 +172,12 @@ void SpriteAnimator::_onTick() {
   } else {
     const double dt = secondsOf(stamp - _lastStamp);
     _lastStamp = stamp;
-    _advance(dt);
+    _advance(dt, stamp);
   }
   _planNap();
 }
 
-void SpriteAnimator::_advance(double dt) {
+void SpriteAnimator::_advance(double dt, engine::Duration stamp) {
   // After a stall (a blocked process, a muted view, a late wake) make up at most a little
   // more than what the last nap planned, then return to the grid: no backlog remains.
   const double limit = _napSeconds + kCatchUpSeconds;
@@ -183,7 +191,7 @@ void SpriteAnimator::_advance(double dt) {
     ++steps;
     _stepOneTick();
   }
-  if (dt > limit && _currentClip) _phase = _sinceStepGrid();
+  if (dt > limit && _currentClip) _phase = _sinceStepGridAt(secondsOf(stamp));
 }
 
 void SpriteAnimator::_stepOneTick() {
@@ -241,7 +249,7 @@ void SpriteAnimator::_planNap() {
 void SpriteAnimator::_planNapFrom(engine::Duration now) {
   _napSeconds = 0;
   _napSteps = 0;
-  _sleptHolds = 0;
+  _napWake.reset();
   if (!_currentClip || _resync || !_ticker || !_ticker->isActive()) return;
   if (_speedChanged) {
     _speedChanged = false;
@@ -260,8 +268,10 @@ void SpriteAnimator::_planNapFrom(engine::Duration now) {
 }
 
 void SpriteAnimator::_napThroughSameFrame() {
-  _sleptHolds = 0;
+  _napWake.reset();
   engine::Duration target = _holdTarget;
+  engine::Duration wake = _holdWake;
+  int slept = 0;
   const SpriteClip* clip = _clip();
   // An exit ends the clip at the end of the shown hold, or (not yet asked for) of some hold to
   // come; a muted ticker passes nothing until it is heard again: wake at every hold's end. So
@@ -280,7 +290,6 @@ void SpriteAnimator::_napThroughSameFrame() {
     double phase = _phase;
     double napSeconds = _napSeconds;
     int napSteps = _napSteps;
-    engine::Duration wake = _holdWake;
     for (int ahead = 0; ahead < kMaxHoldsAhead; ++ahead) {
       // The hold after the one that ends at `target`.
       const FrameSpan* span = spanOf(*clip, segment);
@@ -320,43 +329,57 @@ void SpriteAnimator::_napThroughSameFrame() {
       napSteps = nextHold;
       wake = plan.wake;
       target = plan.target;
-      _sleptHolds += 1;
+      slept += 1;
     }
   }
-  if (!_ticker->napUntil(target)) _sleptHolds = 0;
+  if (_ticker->napUntil(target) && slept > 0) _napWake = wake;
 }
 
-void SpriteAnimator::_passSleptHoldEndsBefore(engine::Duration limit) {
-  while (_sleptHolds > 0 && _currentClip && _holdWake < limit) {
-    _sleptHolds -= 1;
-    const engine::Duration stamp = _holdWake;
+void SpriteAnimator::_passSleptHoldEnds(std::optional<engine::Duration> beforeStamp) {
+  const auto& scheduler = engine::FrameScheduler::current();
+  const engine::Duration loopNow = std::max(scheduler.currentTime(), scheduler.frameTimeStamp());
+  const auto& loop = engine::EventLoop::current();
+  const std::int64_t origin = loop.nowMicros() - scheduler.currentTime().count();
+  while (_napWake && _currentClip && _napSteps > 0 && _holdWake < *_napWake) {
+    // A wake that fell due while the loop was held up ran when it was free again, and its tick
+    // came in the latest frame by then.
+    engine::Duration runsAt = _holdWake;
+    for (const engine::EventLoop::BlockedStretch& blocked : loop.blockedStretches()) {
+      const engine::Duration from(blocked.from - origin);
+      const engine::Duration until(blocked.until - origin);
+      if (from < _holdWake && _holdWake < until) runsAt = std::max(runsAt, until);
+    }
+    const engine::Duration stamp = scheduler.wakeFrameStamp(_holdWake, runsAt);
+    // That tick is the one being taken, or it comes later.
+    if (beforeStamp ? stamp >= *beforeStamp : runsAt > loopNow) break;
     const double dt = secondsOf(stamp - _lastStamp);
     _lastStamp = stamp;
     _lastTickStamp = stamp;
+    const int shown = _currentFrame;
     _passing = true;
-    _advance(dt);
+    _advance(dt, stamp);
     _passing = false;
     if (!_currentClip) return;
+    // Only a tick that came late makes up into another frame: shown now, as late as it is.
+    if (_currentFrame != shown && _onFrame) _onFrame();
+    if (!_currentClip) return;
     const HoldPlan plan = _planHold(stamp, _phase, _holdLeft);
-    _napSeconds = plan.seconds;
-    _napSteps = _holdLeft;
+    _napSeconds = plan.naps ? plan.seconds : 0;
+    _napSteps = plan.naps ? _holdLeft : 0;
     _holdTarget = plan.target;
     _holdWake = plan.wake;
   }
 }
 
 void SpriteAnimator::_passSleptHoldEnds() {
-  if (_sleptHolds == 0) return;
-  const auto& scheduler = engine::FrameScheduler::current();
-  const engine::Duration now = std::max(scheduler.currentTime(), scheduler.frameTimeStamp());
   // A wake due now has come: the loop runs what is due before anything asks.
-  _passSleptHoldEndsBefore(now + engine::Duration(1));
+  if (_napWake) _passSleptHoldEnds(std::nullopt);
 }
 
 void SpriteAnimator::_onMutedChanged() {
   // Hidden mid-nap: what the wakes so far passed stays passed, and from here on the nap ends at
   // the shown hold's end, where a muted wake waits to be heard again.
-  if (!_ticker->muted() || _sleptHolds == 0) return;
+  if (!_ticker->muted() || !_napWake) return;
   _passSleptHoldEnds();
   if (_currentClip && _ticker->isActive()) _napThroughSameFrame();
 }
@@ -382,7 +405,7 @@ void SpriteAnimator::_replan() {
     _planNap();
   } else {
     _resync = true;
-    _sleptHolds = 0;
+    _napWake.reset();
     _ticker->wake();
   }
 }
@@ -407,7 +430,7 @@ void SpriteAnimator::_finishShownFrame() {
   _passSleptHoldEnds();
   _exitRequested = true;
   // A nap past the shown hold would now sleep through the stop.
-  if (_sleptHolds > 0) _napThroughSameFrame();
+  if (_napWake) _napThroughSameFrame();
 }
 
 void SpriteAnimator::finishFrameAt(engine::Duration at) {
@@ -419,12 +442,12 @@ void SpriteAnimator::finishFrameAt(engine::Duration at) {
   _passSleptHoldEnds();
   _exitAt = at;
   // From here every hold's end may be the one: wake at each.
-  if (_sleptHolds > 0) _napThroughSameFrame();
+  if (_napWake) _napThroughSameFrame();
 }
 
 void SpriteAnimator::stop() {
   if (_ticker) _ticker->stop();
-  _sleptHolds = 0;
+  _napWake.reset();
   _currentClip.reset();
   _segment = Segment::none;
   _phase = 0;
@@ -443,7 +466,7 @@ void SpriteAnimator::stop() {
 
 void SpriteAnimator::pause() {
   _passSleptHoldEnds();
-  _sleptHolds = 0;
+  _napWake.reset();
   if (_ticker && _ticker->isActive()) {
     _resync = false;
     _ticker->stop();
@@ -471,7 +494,7 @@ engine::Future<void> SpriteAnimator::nextLoop(int loops) {
   at = _loopWaiters.insert(at, LoopWaiter{wrap, engine::Completer<void>()});
   engine::Future<void> future = at->completer.future().ignore();
   // A nap past the awaited wrap would sleep through it.
-  if (_sleptHolds > 0) _napThroughSameFrame();
+  if (_napWake) _napThroughSameFrame();
   return future;
 }
 
@@ -516,7 +539,7 @@ void SpriteAnimator::dispose() {
     completer.complete();
   }
   _ticker->dispose();
-  _sleptHolds = 0;
+  _napWake.reset();
   // Final: no clip is left to exit, resume or step, and the owner is never called again.
   _currentClip.reset();
   _segment = Segment::none;

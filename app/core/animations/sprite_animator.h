@@ -120,7 +120,8 @@ class SpriteAnimator {
   double _sinceStepGridAt(double t) const;
   void _enterSegment(Segment segment);
   void _onTick();
-  void _advance(double dt);
+  // Takes the steps due in `dt` more seconds, in a tick stamped `stamp`.
+  void _advance(double dt, engine::Duration stamp);
   void _stepOneTick();
   HoldPlan _planHold(engine::Duration from, double phase, int steps) const;
   // Plans the nap to the shown hold's end, counted from the frame being produced or from
@@ -130,9 +131,9 @@ class SpriteAnimator {
   // Naps to the planned hold's end, or on through the hold ends after it that show the same
   // frame again, up to a frame change, an awaited wrap, a stop or an exit.
   void _napThroughSameFrame();
-  // Passes the hold ends the running nap sleeps through whose wake would have come before
-  // `limit`, each as its wake's tick would have.
-  void _passSleptHoldEndsBefore(engine::Duration limit);
+  // Passes the hold ends the running nap sleeps through whose wake's tick would have come in a
+  // frame before `beforeStamp`, or, without it, by now; each as that tick would have.
+  void _passSleptHoldEnds(std::optional<engine::Duration> beforeStamp);
   // Mid-nap, before a request: passes the slept hold ends whose wake would have come by now.
   void _passSleptHoldEnds();
   void _onMutedChanged();
@@ -165,8 +166,8 @@ class SpriteAnimator {
   int _napSteps = 0;
   engine::Duration _holdTarget{0};
   engine::Duration _holdWake{0};
-  // Hold ends the running nap sleeps through before its own.
-  int _sleptHolds = 0;
+  // The frame the running nap's wake comes in, while it sleeps through hold ends before its own.
+  std::optional<engine::Duration> _napWake;
   // A slept hold end is being passed: the shown frame stays, nobody is told.
   bool _passing = false;
   bool _wakeAtEveryHoldEnd = false;

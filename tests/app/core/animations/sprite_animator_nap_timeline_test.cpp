@@ -34,14 +34,15 @@ using test::span;
 
 // What happens to the clip at an instant in the middle of one of its holds.
 enum class Event {
-  hideAndShow,    // the view is hidden (its tickers muted) for 2 s
-  stall,          // the loop is blocked for 2 s while the next new frame is shown
-  nextLoop,       // someone waits for the next wrap
-  finishFrame,    // an exit that ends the shown frame
-  finishFrameAt,  // an exit for the frame shown 100 ms from now
-  setSpeed,       // the speed changes to 1.5
-  pauseResume,    // paused for half a second
-  outro,          // an exit that plays the outro
+  hideAndShow,     // the view is hidden (its tickers muted) for 2 s
+  stall,           // the loop is blocked for 2 s
+  stallInAChange,  // the loop is blocked for 2 s while the next new frame is shown
+  nextLoop,        // someone waits for the next wrap
+  finishFrame,     // an exit that ends the shown frame
+  finishFrameAt,   // an exit for the frame shown 100 ms from now
+  setSpeed,        // the speed changes to 1.5
+  pauseResume,     // paused for half a second
+  outro,           // an exit that plays the outro
 };
 
 const char* nameOf(Event e) {
@@ -50,6 +51,8 @@ const char* nameOf(Event e) {
       return "hidden for 2 s";
     case Event::stall:
       return "a stall of 2 s";
+    case Event::stallInAChange:
+      return "a stall of 2 s showing the next frame";
     case Event::nextLoop:
       return "a wait for the next wrap";
     case Event::finishFrame:
@@ -131,6 +134,9 @@ std::vector<std::string> drive(const Clip& clip, bool naps, Event event, std::in
       mode.setEnabled(true);
       break;
     case Event::stall:
+      rt.loop().stall(2s);
+      break;
+    case Event::stallInAChange:
       stallAtTheNextChange = true;
       break;
     case Event::nextLoop:
@@ -232,9 +238,9 @@ std::int64_t stepMicros(std::int64_t step) {
 TEST(SpriteAnimatorNapTimelineTest, NapsShowAndSettleWhatAWakeAtEveryHoldEndDoes) {
   const std::vector<Clip> clips = clipsWithRepeatedFrames();
   ASSERT_GE(clips.size(), 8u);
-  const Event events[] = {Event::hideAndShow, Event::stall,    Event::nextLoop,
-                          Event::finishFrame, Event::setSpeed, Event::finishFrameAt,
-                          Event::pauseResume, Event::outro};
+  const Event events[] = {Event::hideAndShow, Event::stall,       Event::stallInAChange,
+                          Event::nextLoop,    Event::finishFrame, Event::finishFrameAt,
+                          Event::setSpeed,    Event::pauseResume, Event::outro};
   int runs = 0;
   int differing = 0;
   std::ostringstream firstDifferences;
