@@ -164,7 +164,7 @@ void SecondViewMemory(benchmark::State& state) {
     const QImage& image = first->controller()->atlas()->image();
     state.counters["heap added (bytes)"] = static_cast<double>(after) - static_cast<double>(before);
     state.counters["sheet image (bytes)"] = static_cast<double>(image.sizeInBytes());
-    state.counters["decoded images"] = static_cast<double>(tuvo::SpriteAtlas::liveImageCount());
+    state.counters["decoded images"] = static_cast<double>(services.atlases->liveImageCount());
     state.counters["same pixels"] =
         image.constBits() == second->controller()->atlas()->image().constBits() ? 1 : 0;
     delete second;

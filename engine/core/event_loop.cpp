@@ -57,8 +57,17 @@ void EventLoop::drainMicrotasks() {
 }
 
 void EventLoop::runTask(const Task& task) {
+  const std::int64_t from = nowMicros();
   runReporting(task);
   drainMicrotasks();
+  const std::int64_t until = nowMicros();
+  if (until - from >= kBlockingMicros) noteBlocked(from, until);
+}
+
+void EventLoop::noteBlocked(std::int64_t from, std::int64_t until) {
+  constexpr std::size_t kKept = 8;
+  _blocked.push_back(BlockedStretch{from, until});
+  if (_blocked.size() > kKept) _blocked.pop_front();
 }
 
 }  // namespace engine

@@ -41,6 +41,17 @@ class EventLoop : public CurrentSlot<EventLoop> {
   // reported as an unhandled error; the loop goes on with the next one.
   void runTask(const Task& task);
 
+  // A stretch of the monotonic clock in which the loop was held up by one task (or, in tests,
+  // stalled), so that a timer that fell due inside it ran only at its end.
+  struct BlockedStretch {
+    std::int64_t from = 0;
+    std::int64_t until = 0;
+  };
+  // Tasks that run at least this long are remembered as blocked stretches.
+  static constexpr std::int64_t kBlockingMicros = 1000;
+  // The latest blocked stretches, oldest first (a few only).
+  const std::deque<BlockedStretch>& blockedStretches() const { return _blocked; }
+
   // Ends the loop's work, while it is still the current one, so that everything waiting on
   // it ends before the loop goes: runs the microtasks already queued, then drops every
   // pending timer task and runs what dropping them queued, until neither is left. From then
@@ -57,9 +68,12 @@ class EventLoop : public CurrentSlot<EventLoop> {
   // Takes every pending timer task out and destroys it, unrun; false when there was none.
   // Destroying a task may add or cancel timers. Backends also call it from their destructor.
   virtual bool dropTimers() = 0;
+  // Remembers that nothing could run from `from` to `until` (monotonic µs).
+  void noteBlocked(std::int64_t from, std::int64_t until);
 
  private:
   std::deque<Task> _microtasks;
+  std::deque<BlockedStretch> _blocked;
   bool _draining = false;
   bool _shutDown = false;
   Lifetime _lifetime;

@@ -43,14 +43,29 @@ std::int64_t FrameScheduler::vsyncAt(std::int64_t index) const {
   return _origin + (index * 1'000'000 + _fps / 2) / _fps;
 }
 
-std::int64_t FrameScheduler::firstVsyncAtOrAfter(std::int64_t instant) const {
+std::int64_t FrameScheduler::firstVsyncIndexAtOrAfter(std::int64_t instant) const {
   std::int64_t index = std::max<std::int64_t>(0, (instant - _origin) * _fps / 1'000'000);
   while (vsyncAt(index) < instant) ++index;
-  return std::max(index, _lastVsyncIndex + 1);
+  return index;
+}
+
+std::int64_t FrameScheduler::firstVsyncAtOrAfter(std::int64_t instant) const {
+  return std::max(firstVsyncIndexAtOrAfter(instant), _lastVsyncIndex + 1);
 }
 
 Duration FrameScheduler::vsyncStampAtOrAfter(Duration stamp) const {
   return Duration(vsyncAt(firstVsyncAtOrAfter(_origin + stamp.count())) - _origin);
+}
+
+Duration FrameScheduler::vsyncInstantAtOrAfter(Duration stamp) const {
+  return Duration(vsyncAt(firstVsyncIndexAtOrAfter(_origin + stamp.count())) - _origin);
+}
+
+Duration FrameScheduler::wakeFrameStamp(Duration wakeVsync, Duration at) const {
+  // As fireWake stamps the frame its joiners asked for.
+  const std::int64_t wakeIndex = firstVsyncIndexAtOrAfter(_origin + wakeVsync.count());
+  const std::int64_t passed = at.count() * _fps / 1'000'000;
+  return Duration(vsyncAt(std::max(wakeIndex, passed)) - _origin);
 }
 
 void FrameScheduler::setWakeVsync(std::optional<Duration> stamp) {

@@ -46,6 +46,13 @@ class FrameScheduler : public CurrentSlot<FrameScheduler> {
   // The stamp of the frame a request made at frame time `stamp` would get: the first vsync
   // instant at or after it that no frame has used yet.
   Duration vsyncStampAtOrAfter(Duration stamp) const;
+  // The first vsync instant at or after `stamp`, whether or not a frame has used it: where a
+  // wake planned earlier for `stamp` would have come.
+  Duration vsyncInstantAtOrAfter(Duration stamp) const;
+  // The stamp of the frame that a wake aimed at the vsync instant `wakeVsync` produces when
+  // its timer runs at `at` (frame-time scale): that instant's, or, when the timer ran late, the
+  // latest vsync instant that has passed. As if no frame had been produced meanwhile.
+  Duration wakeFrameStamp(Duration wakeVsync, Duration at) const;
   // For a timer aimed at the vsync instant `stamp`, while its callback runs: a frame asked for
   // meanwhile takes that instant's frame at once, although the instant has passed (timers fire
   // late, by milliseconds on a busy machine), instead of waking the loop once more for the next
@@ -127,6 +134,7 @@ class FrameScheduler : public CurrentSlot<FrameScheduler> {
 
   std::int64_t vsyncAt(std::int64_t index) const;
   std::int64_t firstVsyncAtOrAfter(std::int64_t instant) const;
+  std::int64_t firstVsyncIndexAtOrAfter(std::int64_t instant) const;
   // The vsync index a frame asked for now gets (armFrame's choice).
   std::int64_t nextFrameIndex() const;
   void produceFrame(std::int64_t vsyncIndex);

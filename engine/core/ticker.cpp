@@ -76,6 +76,7 @@ void Ticker::setMuted(bool muted) {
   } else if (_active) {
     scheduleTick();
   }
+  if (_mutedListener) _mutedListener();
 }
 
 void Ticker::scheduleTick() {

@@ -62,6 +62,8 @@ class Ticker {
   bool isTicking() const { return _active && !_muted; }
   bool muted() const { return _muted; }
   void setMuted(bool muted);
+  // Called after every change of `muted()`, with the ticker in its new state.
+  void setMutedListener(std::function<void()> listener) { _mutedListener = std::move(listener); }
   // A frame callback is pending.
   bool scheduled() const { return _callbackId != 0; }
 
@@ -71,6 +73,7 @@ class Ticker {
   void tick(Duration timeStamp);
 
   Callback _onTick;
+  std::function<void()> _mutedListener;
   // Valid only while `_modeAlive` has not expired.
   TickerMode* _mode;
   Lifetime::Token _modeAlive;

@@ -24,7 +24,10 @@ class FakeEventLoop : public EventLoop {
   // Advances virtual time by `duration`, running what falls due on the way.
   void elapse(Duration duration);
   // Moves virtual time on without running anything, as a task that blocks the loop would.
-  void stall(Duration duration) { _now += duration.count(); }
+  void stall(Duration duration) {
+    noteBlocked(_now, _now + duration.count());
+    _now += duration.count();
+  }
   // Runs queued microtasks.
   void flushMicrotasks() { drainMicrotasks(); }
   // Runs timers until none is left, up to `limit` of virtual time; returns the time spent.

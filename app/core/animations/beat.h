@@ -10,10 +10,14 @@ namespace tuvo {
 // anchored at frame time zero, so every animation at the same rate steps on the same instants.
 class Beat {
  public:
-  // A step counts as reached this long before its instant: paced tickers wake this early.
+  // Steps of the grid per second of frame time at speed 1: every clip's holds count in these.
+  static constexpr std::int64_t kStepsPerSecond = 24;
+  // A step counts as reached this long before its instant, and a paced ticker's nap ends this
+  // long before its target, so the first frame after the wake takes the step.
   static constexpr std::int64_t kEarlySlackMicros = 6000;
-  // The grid that nap targets are snapped onto, and how far a snap may move a target.
-  static constexpr std::int64_t kSnapRate = 24;
+  // The grid that nap targets are snapped onto (the speed-1 grid, where most naps end), and
+  // how far a snap may move a target.
+  static constexpr std::int64_t kSnapRate = kStepsPerSecond;
   static constexpr std::int64_t kSnapWindowMicros = 1000;
 
   // Index of the grid step reached at `time` on a grid of `rate` steps per second,

@@ -8,6 +8,10 @@ PacedTicker::PacedTicker(engine::TickerProvider& vsync, Callback callback)
     : _callback(std::move(callback)),
       _ticker(vsync.createTicker([this](engine::Duration) { _tick(); })) {}
 
+void PacedTicker::setMutedListener(std::function<void()> listener) {
+  if (_ticker) _ticker->setMutedListener(std::move(listener));
+}
+
 PacedTicker::~PacedTicker() {
   dispose();
 }
@@ -71,8 +75,9 @@ bool PacedTicker::napUntil(engine::Duration target) {
   }
   _cancelWake();
   if (_ticker->isActive()) _ticker->stop();
-  // The wake comes at the vsync instant of the frame a wake 6 ms before the target would get,
-  // so the frame at the target is not missed, and the loop wakes once for that frame.
+  // The wake comes at the vsync instant of the frame a wake `kWakeAheadMicros` before the
+  // target would get, so the frame at the target is not missed, and the loop wakes once for
+  // that frame.
   // The timer runs on the loop's clock, which is ahead of the frame time stamp when this
   // frame (or the caller, between frames) runs late: the delay counts from the later of the two.
   const engine::Duration wakeAt =

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/core/animations/beat.h"
 #include "engine/core/frame_scheduler.h"
 #include "engine/core/ticker.h"
 #include "engine/core/timer.h"
@@ -15,8 +16,8 @@ namespace tuvo {
 //
 // While napping it costs no per-frame callback. Every paced ticker that naps until the same
 // instant shares one one-shot timer, a wake of the frame scheduler; when that timer fires (at
-// the first vsync instant from 6 ms before the instant on) all of them tick in the frame of
-// that vsync instant, produced in the same wake-up. Times are frame time stamps;
+// the first vsync instant from `kWakeAheadMicros` before the instant on) all of them tick in
+// the frame of that vsync instant, produced in the same wake-up. Times are frame time stamps;
 // the elapsed time passed to the callback counts from the first tick after `start()` and runs
 // on across naps.
 class PacedTicker {
@@ -24,8 +25,9 @@ class PacedTicker {
   using Callback = std::function<void(engine::Duration elapsed)>;
 
   // A nap ends this long before its target: its timer fires at the first vsync instant from
-  // then on, and the frame of that instant follows in the same wake-up.
-  static constexpr std::int64_t kWakeAheadMicros = 6000;
+  // then on, and the frame of that instant follows in the same wake-up. The grid counts a step
+  // as reached by then.
+  static constexpr std::int64_t kWakeAheadMicros = Beat::kEarlySlackMicros;
 
   PacedTicker(engine::TickerProvider& vsync, Callback callback);
   ~PacedTicker();
@@ -43,7 +45,8 @@ class PacedTicker {
   // Ends ticking and any nap.
   void stop();
   // Stops ticking until `target`. True when a nap was arranged; false when the ticker keeps
-  // (or resumes) ticking because the target is at most 6 ms away, or when it is idle.
+  // (or resumes) ticking because the target is at most `kWakeAheadMicros` away, or when it is
+  // idle.
   bool napUntil(engine::Duration target);
   // Ends a nap now; ticking resumes from the next frame. Does nothing unless napping.
   void wake();
@@ -53,6 +56,10 @@ class PacedTicker {
   // Ticking or napping.
   bool isActive() const;
   bool isNapping() const { return _wake.has_value(); }
+  // The view's ticker switch is off: a ticking ticker is not called back until it is on again.
+  bool muted() const { return _ticker && _ticker->muted(); }
+  // Called whenever the ticker is muted or unmuted.
+  void setMutedListener(std::function<void()> listener);
   // This ticker has already ticked in the frame now being produced (never between frames).
   bool tickedThisFrame() const;
 

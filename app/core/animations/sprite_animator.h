@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/animations/beat.h"
 #include "app/core/animations/paced_ticker.h"
 #include "app/core/animations/sprite_clip.h"
 #include "engine/core/future.h"
@@ -30,11 +31,14 @@ struct PlayOptions {
   PlayOptions copyWith(double newSpeed) const { return PlayOptions{newSpeed, exitPolicy}; }
 };
 
-// Plays one clip at a time out of a character's clip table on the global step grid of
-// 24 steps per second (times the speed). Between frame changes it naps on its paced ticker,
-// so a shown frame costs about one tick however long it holds: also across the end of a hold
-// that shows the same frame again (a one-frame loop wrapping, say), unless a loop wrap someone
-// waits for or an exit comes there.
+// Plays one clip at a time out of a character's clip table on the global step grid
+// (Beat::kStepsPerSecond steps per second, times the speed). Between frame changes it naps on
+// its paced ticker, so a shown frame costs about one tick however long it holds: also across
+// the end of a hold that shows the same frame again (a one-frame loop wrapping, say), unless a
+// loop wrap someone waits for or an exit comes there. Such a hold's end is passed later, when
+// the animator next wakes or is asked something, as it would have been passed then: what is
+// shown, when loops wrap and when the clip ends are those of a wake at every hold's end, also
+// when the view was hidden meanwhile or a request comes mid-nap.
 //
 // `onFrame` runs synchronously whenever the shown frame changes (inside `play`, a tick or
 // `requestExit`); a stop does not call it. The futures of `nextLoop` and `onStopped` settle
@@ -42,8 +46,13 @@ struct PlayOptions {
 class SpriteAnimator {
  public:
   // A step counts as due this close to a full step: 1 ns more than the paced ticker's
-  // wake-ahead, so the first frame after a wake takes the step.
-  static constexpr double kEarly = 0.006 + 0.000000001;
+  // wake-ahead, so the first frame after a wake takes the step although the phase, a sum of
+  // frame intervals, carries rounding. The double must stay exactly 0.0060000010000000005:
+  // whether a step is due in a frame that lands right at the slack's edge depends on its last
+  // bit, and what every clip shows, and when, is recorded against it.
+  static constexpr double kEarly =
+      static_cast<double>(Beat::kEarlySlackMicros) / 1'000'000.0 + 0.000000001;
+  static_assert(kEarly == 0.0060000010000000005);
 
   SpriteAnimator(ClipTableRef clips, std::function<void()> onFrame, engine::TickerProvider& vsync);
   ~SpriteAnimator();
@@ -83,6 +92,10 @@ class SpriteAnimator {
   Segment segment() const { return _segment; }
   const PlayOptions& options() const { return _options; }
 
+  // For tests: wake at the end of every hold, also where the same frame is shown again (the
+  // timeline naps must keep to).
+  void setWakeAtEveryHoldEnd(bool enabled) { _wakeAtEveryHoldEnd = enabled; }
+
   // Final: a pending `nextLoop` fails, a pending `onStopped` completes, the ticker and the
   // frame callback are released, and every later call does nothing (see `nextLoop` and
   // `onStopped` for the futures). Repeatable.
@@ -90,6 +103,14 @@ class SpriteAnimator {
   bool disposed() const { return _disposed; }
 
  private:
+  // The nap that ends the shown hold, as planned after a tick at `from`.
+  struct HoldPlan {
+    double seconds = 0;  // from the tick to the hold's end
+    engine::Duration target{0};
+    engine::Duration wake{0};  // the frame the nap's wake comes in
+    bool naps = false;         // false: the target is too close, the ticker ticks on
+  };
+
   double _step() const;
   const FrameSpan& _currentSpan() const;
   const SpriteClip* _clip() const;
@@ -98,19 +119,25 @@ class SpriteAnimator {
   double _sinceStepGrid() const;
   double _sinceStepGridAt(double t) const;
   void _enterSegment(Segment segment);
-  void _onTick(engine::Duration elapsed);
-  void _advance(double dt);
+  void _onTick();
+  // Takes the steps due in `dt` more seconds, in a tick stamped `stamp`.
+  void _advance(double dt, engine::Duration stamp);
   void _stepOneTick();
-  // Naps until the shown frame's hold ends, counted from the frame being produced or from
-  // `now`, the frame a planned start stands for.
+  HoldPlan _planHold(engine::Duration from, double phase, int steps) const;
+  // Plans the nap to the shown hold's end, counted from the frame being produced or from
+  // `now`, the frame a planned start stands for, and naps.
   void _planNap();
   void _planNapFrom(engine::Duration now);
-  // Steps the nap plans for from the shown frame: its hold, and the holds after it that show
-  // the same frame again, up to a frame change, an awaited wrap, a stop or an exit.
-  int _napLength() const;
-  // Mid-nap, brings the position up to the hold that is showing now (whole holds only, as a
-  // wake at each hold's end would have), so that a request made now sees it.
-  void _catchUp();
+  // Naps to the planned hold's end, or on through the hold ends after it that show the same
+  // frame again, up to a frame change, an awaited wrap, a stop or an exit.
+  void _napThroughSameFrame();
+  // Passes the hold ends the running nap sleeps through whose wake's tick would have come in a
+  // frame before `beforeStamp`, or, without it, by now; each as that tick would have.
+  void _passSleptHoldEnds(std::optional<engine::Duration> beforeStamp);
+  // Mid-nap, before a request: passes the slept hold ends whose wake would have come by now.
+  void _passSleptHoldEnds();
+  void _onMutedChanged();
+  bool _tickedThisFrame() const;
   void _replan();
   // The exit of the finishFrame policy, asked for now.
   void _finishShownFrame();
@@ -126,14 +153,24 @@ class SpriteAnimator {
   std::vector<LoopWaiter> _loopWaiters;
   int _wraps = 0;
   std::optional<engine::Duration> _exitAt;
-  // The frame time the running nap counts from.
-  engine::Duration _napFrom{0};
   std::optional<engine::Completer<void>> _stopCompleter;
   std::unique_ptr<PacedTicker> _ticker;
   double _phase = 0;
-  engine::Duration _lastElapsed{0};
+  // Frame time of the latest tick, taken or passed in a nap.
+  engine::Duration _lastStamp{0};
+  // The same, for ticks only (not a planned start): whether the frame being produced had one.
+  std::optional<engine::Duration> _lastTickStamp;
+  // The plan for the shown hold made after the latest tick; its seconds and steps bound the
+  // catch-up of the next tick (both 0 while ticking on every frame).
   double _napSeconds = 0;
   int _napSteps = 0;
+  engine::Duration _holdTarget{0};
+  engine::Duration _holdWake{0};
+  // The frame the running nap's wake comes in, while it sleeps through hold ends before its own.
+  std::optional<engine::Duration> _napWake;
+  // A slept hold end is being passed: the shown frame stays, nobody is told.
+  bool _passing = false;
+  bool _wakeAtEveryHoldEnd = false;
   PlayOptions _options;
   std::optional<std::string> _currentClip;
   Segment _segment = Segment::none;

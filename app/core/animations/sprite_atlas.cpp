@@ -10,13 +10,11 @@
 namespace tuvo {
 namespace {
 
-std::size_t gLiveImages = 0;
-
-// A decoded sheet image on its way into an atlas. Freed when the load fails, whatever the
-// step; handed over to the atlas when it succeeds.
+// A decoded sheet image on its way into an atlas, counted in `liveImages` while it lives. Freed
+// when the load fails, whatever the step; handed over to the atlas when it succeeds.
 class DecodedImage {
  public:
-  DecodedImage() = default;
+  explicit DecodedImage(std::size_t& liveImages) : _liveImages(liveImages) {}
   DecodedImage(const DecodedImage&) = delete;
   DecodedImage& operator=(const DecodedImage&) = delete;
   ~DecodedImage() { free(); }
@@ -25,15 +23,16 @@ class DecodedImage {
     free();
     _image = std::move(image);
     _held = true;
-    ++gLiveImages;
+    ++_liveImages;
   }
   void free() {
     if (!_held) return;
     _image = QImage();
     _held = false;
-    --gLiveImages;
+    --_liveImages;
   }
-  // The atlas takes over the image and its count.
+  // The atlas takes over the image and its count (the registry ends it when it disposes the
+  // atlas).
   QImage handOver() {
     _held = false;
     return std::move(_image);
@@ -41,6 +40,7 @@ class DecodedImage {
   const QImage& image() const { return _image; }
 
  private:
+  std::size_t& _liveImages;
   QImage _image;
   bool _held = false;
 };
@@ -76,7 +76,14 @@ class SpriteAtlasRegistry : public std::enable_shared_from_this<SpriteAtlasRegis
       if (it->second.refs > 0) return;
       atlases.erase(it);
     }
-    atlas->dispose();
+    dispose(*atlas);
+  }
+
+  // Frees the image of an atlas this registry loaded, ending its count.
+  void dispose(SpriteAtlas& atlas) {
+    if (atlas.disposed()) return;
+    atlas.dispose();
+    --liveImages;
   }
 
   SpriteAtlasHandle take(const std::string& imagePath) {
@@ -95,6 +102,8 @@ class SpriteAtlasRegistry : public std::enable_shared_from_this<SpriteAtlasRegis
 
   std::map<std::string, SharedAtlas> atlases;
   std::map<std::string, SharedLoad> loads;
+  // Images decoded by this registry's loads and not freed yet.
+  std::size_t liveImages = 0;
 };
 
 engine::Future<void> SpriteAtlasRegistry::settle(std::shared_ptr<SpriteAtlasRegistry> self,
@@ -132,7 +141,6 @@ void SpriteAtlas::dispose() {
   if (_disposed) return;
   _disposed = true;
   _image = QImage();
-  --gLiveImages;
 }
 
 const FrameRect& SpriteAtlas::getFrameRect(int index) const {
@@ -141,10 +149,6 @@ const FrameRect& SpriteAtlas::getFrameRect(int index) const {
                              std::to_string(static_cast<long long>(_frameRects.size()) - 1) + ")");
   }
   return _frameRects[static_cast<std::size_t>(index)];
-}
-
-std::size_t SpriteAtlas::liveImageCount() {
-  return gLiveImages;
 }
 
 SpriteAtlasHandle::SpriteAtlasHandle(SpriteAtlasHandle&& other) noexcept
@@ -196,7 +200,8 @@ engine::Future<SpriteAtlasHandle> SpriteAtlasLoader::fromAssets(const engine::As
   engine::Completer<SpriteAtlasHandle> taker;
   loads[imagePath].takers.push_back(taker);
   if (starts) {
-    SpriteAtlasRegistry::settle(_registry, imagePath, _load(bundle, imagePath, jsonPath)).ignore();
+    SpriteAtlasRegistry::settle(_registry, imagePath, _load(_registry, bundle, imagePath, jsonPath))
+        .ignore();
   }
   return taker.future();
 }
@@ -222,12 +227,17 @@ std::size_t SpriteAtlasLoader::loadingCount() const {
   return _registry->loads.size();
 }
 
-engine::Future<SpriteAtlasRef> SpriteAtlasLoader::_load(engine::AssetBundle bundle,
-                                                        std::string imagePath,
-                                                        std::string jsonPath) {
+std::size_t SpriteAtlasLoader::liveImageCount() const {
+  return _registry->liveImages;
+}
+
+engine::Future<SpriteAtlasRef> SpriteAtlasLoader::_load(
+    std::shared_ptr<SpriteAtlasRegistry> registry, engine::AssetBundle bundle,
+    std::string imagePath, std::string jsonPath) {
   const engine::Bytes bytes = co_await bundle.load(imagePath);
 
-  DecodedImage image;
+  // The coroutine holds the registry, so the count outlives the image.
+  DecodedImage image(registry->liveImages);
   {
     // The decoder lives in this block only: it is closed before anything else happens.
     QByteArray data(reinterpret_cast<const char*>(bytes.data()),

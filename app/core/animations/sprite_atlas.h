@@ -38,9 +38,6 @@ class SpriteAtlas {
   // Frees the image; later calls do nothing. Called by the loader only.
   void dispose();
 
-  // Sheet images decoded by the loader and not freed yet, across the process.
-  static std::size_t liveImageCount();
-
  private:
   friend class SpriteAtlasLoader;
   struct Key {};
@@ -124,10 +121,14 @@ class SpriteAtlasLoader {
   bool isLoading(const std::string& imagePath) const;
   std::size_t heldCount() const;
   std::size_t loadingCount() const;
+  // Sheet images this loader has decoded and not freed yet, those of loads in flight included.
+  std::size_t liveImageCount() const;
 
  private:
-  // Decodes the sheet at `imagePath` with the frame list at `jsonPath`, both from `bundle`.
-  static engine::Future<SpriteAtlasRef> _load(engine::AssetBundle bundle, std::string imagePath,
+  // Decodes the sheet at `imagePath` with the frame list at `jsonPath`, both from `bundle`,
+  // counting the image in `registry` while it lives.
+  static engine::Future<SpriteAtlasRef> _load(std::shared_ptr<SpriteAtlasRegistry> registry,
+                                              engine::AssetBundle bundle, std::string imagePath,
                                               std::string jsonPath);
 
   std::shared_ptr<SpriteAtlasRegistry> _registry;

@@ -122,6 +122,30 @@ TEST(FrameSchedulerStallTest, AFrameDelayedByABlockedLoopCarriesTheLatestPassedV
   EXPECT_EQ(stamps, (std::vector<std::int64_t>{100'000}));
 }
 
+// What a wake planned earlier would have met: the loop remembers the stretch the task held it
+// up (the task that ran 100 ms, not the short ones), and the frame a wake aimed at a vsync
+// instant gets is that instant's when on time and the latest passed one when late, whatever
+// frames were produced since.
+TEST(FrameSchedulerStallTest, ALateWakesFrameAndTheStretchThatMadeItLateCanBeWorkedOutAfterwards) {
+  engine::test::FakeRuntime rt;
+  auto& sched = rt.scheduler();
+  const std::int64_t origin = rt.loop().nowMicros();
+  auto quick = Timer::oneShot(1ms, [] {});
+  auto blocker = Timer::oneShot(2ms, [&] { rt.loop().stall(100ms); });
+  rt.elapse(200ms);
+  ASSERT_EQ(rt.loop().blockedStretches().size(), 2u);  // the stall, and the task around it
+  for (const auto& blocked : rt.loop().blockedStretches()) {
+    EXPECT_EQ(blocked.from - origin, 2'000);
+    EXPECT_EQ(blocked.until - origin, 102'000);
+  }
+  sched.scheduleFrame();
+  rt.elapse(20ms);  // the frame at 200,000 µs is used meanwhile
+  EXPECT_EQ(sched.vsyncInstantAtOrAfter(Duration(40'000)).count(), 50'000);
+  EXPECT_EQ(sched.vsyncStampAtOrAfter(Duration(40'000)).count(), 216'667);
+  EXPECT_EQ(sched.wakeFrameStamp(Duration(50'000), Duration(50'000)).count(), 50'000);
+  EXPECT_EQ(sched.wakeFrameStamp(Duration(50'000), Duration(102'000)).count(), 100'000);
+}
+
 }  // namespace
 
 namespace {

@@ -44,6 +44,19 @@ TEST_F(TickerTest, AMutedTickerStaysActiveIsNotCalledAndResumesWithTheWholeElaps
   EXPECT_GT(elapsed[1], 1'000'000);
 }
 
+// A paced ticker asleep on a timer hears of a mute only through its listener.
+TEST_F(TickerTest, TheMutedListenerHearsEveryChangeOfMutingAndOnlyThose) {
+  TickerMode mode;
+  Ticker t([](Duration) {}, &mode);
+  std::vector<bool> heard;
+  t.setMutedListener([&] { heard.push_back(t.muted()); });
+  mode.setEnabled(false);
+  mode.setEnabled(false);  // no change
+  t.setMuted(true);        // no change
+  mode.setEnabled(true);
+  EXPECT_EQ(heard, (std::vector<bool>{true, false}));
+}
+
 TEST_F(TickerTest, ATickerMayStopItselfOrBeDestroyedInItsCallback) {
   auto t = std::make_unique<Ticker>([&](Duration) {});
   int calls = 0;

@@ -82,7 +82,7 @@ TEST_F(PacedTickerTest,
   Probe p(vsync);
   std::vector<bool> results;
   p.onTick = [&] {
-    results.push_back(p.ticker.napUntil(Duration(frameTime() + 6'000)));
+    results.push_back(p.ticker.napUntil(Duration(frameTime() + PacedTicker::kWakeAheadMicros)));
     results.push_back(p.ticker.isNapping());
     results.push_back(p.ticker.napUntil(Duration(frameTime() + 6'001)));
   };
@@ -136,14 +136,14 @@ TEST_F(PacedTickerTest,
   a.ticker.start();
   rt.pump(20ms);
   order.clear();
-  rt.pump(Duration(target - 6'000 - (rt.loop().nowMicros() - origin)));
+  rt.pump(Duration(target - PacedTicker::kWakeAheadMicros - (rt.loop().nowMicros() - origin)));
   EXPECT_EQ(a.ticks.size(), 1u);
   rt.pump(17ms);
   ASSERT_EQ(a.ticks.size(), 2u);
   ASSERT_EQ(b.ticks.size(), 2u);
   EXPECT_EQ(order.front(), 'b');
   EXPECT_EQ(a.ticks[1].stamp, b.ticks[1].stamp);
-  EXPECT_GE(a.ticks[1].stamp, target - 6'000);
+  EXPECT_GE(a.ticks[1].stamp, target - PacedTicker::kWakeAheadMicros);
   EXPECT_EQ(a.ticks[1].elapsed, a.ticks[1].stamp - a.ticks[0].stamp);
   EXPECT_EQ(b.ticks[1].elapsed, b.ticks[1].stamp - b.ticks[0].stamp);
   a.ticker.stop();

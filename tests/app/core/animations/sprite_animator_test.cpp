@@ -135,8 +135,8 @@ TEST_F(SpriteAnimatorTest, AHoldOfZeroOrLessShowsTheFrameForExactlyOneStep) {
   rt.pump(1s);
   ASSERT_GE(changes.size(), 8u);
   for (std::size_t i = 1; i < changes.size(); ++i) {
-    EXPECT_EQ(Beat::stepAt(Duration(changes[i].stamp), 24),
-              Beat::stepAt(Duration(changes[i - 1].stamp), 24) + 1)
+    EXPECT_EQ(Beat::stepAt(Duration(changes[i].stamp), Beat::kStepsPerSecond),
+              Beat::stepAt(Duration(changes[i - 1].stamp), Beat::kStepsPerSecond) + 1)
         << "change " << i;
   }
   EXPECT_EQ(changes[1].frame, 2);
@@ -169,7 +169,8 @@ TEST_F(SpriteAnimatorTest, ALoopOnlyClipCompletesNextLoopAtEachWrapWithTheFirstF
     for (const auto& c : changes) shownThen |= (c.stamp == w.stamp && c.frame == 1);
     EXPECT_TRUE(shownThen);
   }
-  EXPECT_EQ(Beat::stepAt(Duration(wraps[1].stamp), 24) - Beat::stepAt(Duration(wraps[0].stamp), 24),
+  EXPECT_EQ(Beat::stepAt(Duration(wraps[1].stamp), Beat::kStepsPerSecond) -
+                Beat::stepAt(Duration(wraps[0].stamp), Beat::kStepsPerSecond),
             5);
 }
 
@@ -221,7 +222,8 @@ TEST_F(SpriteAnimatorTest, FinishFrameOnTheLastLoopFrameStopsWhenItsHoldEndsWith
   animator.requestExit();
   animator.requestExit();  // repeated: changes nothing
   pumpUntil([&] { return !animator.currentClip().has_value(); });
-  EXPECT_EQ(Beat::stepAt(Duration(stamp()), 24), Beat::stepAt(Duration(shownAt), 24) + 4);
+  EXPECT_EQ(Beat::stepAt(Duration(stamp()), Beat::kStepsPerSecond),
+            Beat::stepAt(Duration(shownAt), Beat::kStepsPerSecond) + 4);
   EXPECT_EQ(animator.currentFrame(), 41);
   EXPECT_EQ(changes.back().frame, 41);
   EXPECT_EQ(log, (std::vector<std::string>{"loop Animator cancelled", "stopped ok"}));
@@ -337,7 +339,8 @@ TEST_F(SpriteAnimatorTest, AfterAStallOfOneStepNapAtMostSevenStepsAreMadeUpThenT
   changes.clear();
   pumpUntil([&] { return !changes.empty(); });
   EXPECT_EQ(changes.size(), 1u);
-  EXPECT_EQ(Beat::stepAt(Duration(changes[0].stamp), 24), Beat::stepAt(Duration(lateTick), 24) + 1);
+  EXPECT_EQ(Beat::stepAt(Duration(changes[0].stamp), Beat::kStepsPerSecond),
+            Beat::stepAt(Duration(lateTick), Beat::kStepsPerSecond) + 1);
 }
 
 TEST_F(SpriteAnimatorTest, AWakeTwoSecondsLateMakesUpAtMostThePlannedStepsPlusSix) {
@@ -380,8 +383,8 @@ TEST_F(SpriteAnimatorTest, PauseLeavesTheWakeAndResumeKeepsTheRemainingHoldWitho
   EXPECT_TRUE(changes.empty());  // the first tick only re-aligns
   pumpUntil([&] { return !changes.empty(); });
   EXPECT_EQ(changes.front().frame, 1);
-  EXPECT_EQ(Beat::stepAt(Duration(changes.front().stamp), 24),
-            Beat::stepAt(Duration(resumedAt), 24) + 9);
+  EXPECT_EQ(Beat::stepAt(Duration(changes.front().stamp), Beat::kStepsPerSecond),
+            Beat::stepAt(Duration(resumedAt), Beat::kStepsPerSecond) + 9);
 }
 
 TEST_F(SpriteAnimatorTest, ASpeedOfZeroOrLessMeansOne) {

@@ -30,7 +30,7 @@ class SpriteAtlasTest : public ::testing::Test {
     // Every test gives back what it took: the registry and the image count end clean.
     EXPECT_EQ(atlases.heldCount(), 0u);
     EXPECT_EQ(atlases.loadingCount(), 0u);
-    EXPECT_EQ(SpriteAtlas::liveImageCount(), 0u);
+    EXPECT_EQ(atlases.liveImageCount(), 0u);
   }
 
   static constexpr const char* kTwoFrames =
@@ -81,9 +81,10 @@ TEST_F(SpriteAtlasTest, ASheetLoadsIntoFrameRectanglesInArrayOrder) {
   EXPECT_EQ(atlas->image().format(), QImage::Format_ARGB32_Premultiplied);
   EXPECT_EQ(atlas->frameRects(),
             (std::vector<FrameRect>{{0, 0, 32, 48}, {32.5, 0, 64, 48}}));  // touches the edge
-  EXPECT_EQ(SpriteAtlas::liveImageCount(), 1u);
+  EXPECT_EQ(atlases.liveImageCount(), 1u);
+  EXPECT_EQ(SpriteAtlasLoader().liveImageCount(), 0u);  // counted by the loader that decoded it
   atlas.reset();
-  EXPECT_EQ(SpriteAtlas::liveImageCount(), 0u);
+  EXPECT_EQ(atlases.liveImageCount(), 0u);
 }
 
 TEST_F(SpriteAtlasTest, RequestsDuringOneLoadShareItAndTheLastReleaseFreesTheImage) {
@@ -96,7 +97,7 @@ TEST_F(SpriteAtlasTest, RequestsDuringOneLoadShareItAndTheLastReleaseFreesTheIma
   ASSERT_TRUE(a);
   EXPECT_EQ(a.get(), b.get());
   EXPECT_EQ(a->frameRects().size(), 2u);
-  EXPECT_EQ(SpriteAtlas::liveImageCount(), 1u);
+  EXPECT_EQ(atlases.liveImageCount(), 1u);
   EXPECT_EQ(atlases.refCount("sheet.png"), 2);
   EXPECT_FALSE(atlases.isLoading("sheet.png"));
 
@@ -142,7 +143,7 @@ TEST_F(SpriteAtlasTest, AFailedLoadFailsEveryWaiterWithTheSameErrorAndTheNextReq
   EXPECT_EQ(a.errorOrNull(), c.errorOrNull());
   EXPECT_EQ(atlases.heldCount(), 0u);
   EXPECT_EQ(atlases.loadingCount(), 0u);
-  EXPECT_EQ(SpriteAtlas::liveImageCount(), 0u);
+  EXPECT_EQ(atlases.liveImageCount(), 0u);
 
   const SpriteAtlasHandle retried = valueOf(load());
   ASSERT_TRUE(retried);
@@ -190,7 +191,7 @@ TEST_F(SpriteAtlasTest, BadSheetsFailWithTheirErrorAndLeaveNothingBehind) {
     EXPECT_EQ(failureOf(f), c.error);
     EXPECT_EQ(atlases.heldCount(), 0u);
     EXPECT_EQ(atlases.loadingCount(), 0u);
-    EXPECT_EQ(SpriteAtlas::liveImageCount(), 0u);
+    EXPECT_EQ(atlases.liveImageCount(), 0u);
   }
 }
 

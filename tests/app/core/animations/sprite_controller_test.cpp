@@ -32,7 +32,7 @@ class SpriteControllerTest : public ::testing::Test {
   ~SpriteControllerTest() override {
     rt.loop().flushMicrotasks();
     EXPECT_EQ(atlases.heldCount(), 0u);
-    EXPECT_EQ(SpriteAtlas::liveImageCount(), 0u);
+    EXPECT_EQ(atlases.liveImageCount(), 0u);
   }
 
   std::shared_ptr<SpriteController> loadController() {
@@ -120,7 +120,7 @@ TEST_F(SpriteControllerTest,
     EXPECT_THROW(std::rethrow_exception(f.errorOrNull()), engine::StateError);
     EXPECT_EQ(atlases.refCount("sheet.png"), alreadyHeld ? 1 : 0);
     if (other) other->dispose();
-    EXPECT_EQ(SpriteAtlas::liveImageCount(), 0u);
+    EXPECT_EQ(atlases.liveImageCount(), 0u);
   }
   EXPECT_TRUE(reported.empty());
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/animations/beat.h"
 #include "app/core/animations/flow_machine.h"
 #include "app/widgets/characters/dravit_widget.h"
 #include "app/widgets/characters/fennu_widget.h"
@@ -24,7 +25,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr double kStepMicros = 1'000'000.0 / 24.0;
+constexpr double kStepMicros = 1'000'000.0 / static_cast<double>(Beat::kStepsPerSecond);
 const double kU1 = std::exp(-0.5);  // with u2 = 0 a normal draw is mean + deviation, 0.5: minus
 
 int steps(const std::optional<FrameSpan>& span) {

@@ -98,7 +98,7 @@ TEST_F(TuvoWidgetTest,
   EXPECT_FALSE(second->loading());
   EXPECT_EQ(second->controller()->atlas(), first->controller()->atlas());
   EXPECT_EQ(atlases().refCount(kImage), 2);
-  EXPECT_EQ(SpriteAtlas::liveImageCount(), 1u);
+  EXPECT_EQ(atlases().liveImageCount(), 1u);
   rt.pumpFrame();
   EXPECT_FALSE(second->showsProgressIndicator());
   EXPECT_NE(second->frameView(), nullptr);
@@ -389,7 +389,8 @@ TEST_F(TuvoWidgetTest, AViewUnderOtherServicesLoadsIntoTheirCacheAndFollowsTheir
   EXPECT_EQ(atlases().refCount(kImage), 1);
   EXPECT_EQ(other.atlases->refCount(kImage), 1);
   EXPECT_NE(here->controller()->atlas(), there->controller()->atlas());
-  EXPECT_EQ(SpriteAtlas::liveImageCount(), 2u);
+  EXPECT_EQ(atlases().liveImageCount(), 1u);  // each cache decoded the sheet once
+  EXPECT_EQ(other.atlases->liveImageCount(), 1u);
 
   other.lifecycle.setState(engine::AppLifecycleState::paused);
   EXPECT_FALSE(there->routeActive());

@@ -39,7 +39,7 @@ class ViewFixture : public ::testing::Test {
     qDeleteAll(window.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
     rt.loop().flushMicrotasks();
     EXPECT_EQ(atlases().heldCount(), 0u);
-    EXPECT_EQ(SpriteAtlas::liveImageCount(), 0u);
+    EXPECT_EQ(atlases().liveImageCount(), 0u);
   }
 
   // The sheets the views of this test share.
