@@ -3,7 +3,9 @@
 //                                and prints one line
 //                                "press <button> <root x> <root y>" per button press on it
 //   x_probe input NAME           prints the input region of the window titled NAME: "empty", or
-//                                its rectangles as "X,Y WxH", one after the other
+//                                its rectangles as "X,Y WxH", one after the other (a window
+//                                titled NAME is looked for among the managed windows first, then
+//                                among all, for one the window manager does not manage)
 //   x_probe shape NAME           prints "shaped" or "unshaped": whether the window titled NAME
 //                                has a bounding region of its own
 //   x_probe typing               maps a window titled "x_probe typing", prints "mapped <id>",
@@ -14,6 +16,13 @@
 //                                owner's back and has the server send it an expose of all of
 //                                it, as when a window above it went away: what the owner shows
 //                                then comes from what it kept of its picture
+//   x_probe above ID OTHER...    succeeds when the window ID is stacked above each OTHER that is
+//                                viewable (compared as the root's children that hold them: the
+//                                frames of managed windows); otherwise prints the first OTHER
+//                                above it
+//   x_probe focus                prints the root's child that holds the keyboard focus
+//                                (decimal), or "none" or "pointer-root"
+//   x_probe toplevel ID          prints the root's child that holds window ID (decimal)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -58,7 +67,32 @@ int runWindow(Display* display, int x, int y, int width, int height) {
   }
 }
 
-// The managed window titled `name`, or 0.
+bool isTitled(Display* display, ::Window window, const char* name) {
+  char* title = nullptr;
+  if (!XFetchName(display, window, &title) || !title) return false;
+  const bool same = std::strcmp(title, name) == 0;
+  XFree(title);
+  return same;
+}
+
+// The first window titled `name` under `parent`, depth first, or 0.
+::Window findInTree(Display* display, ::Window parent, const char* name) {
+  ::Window rootReturn = 0, parentReturn = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, parent, &rootReturn, &parentReturn, &children, &count)) return 0;
+  ::Window found = 0;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    if (isTitled(display, children[i], name)) {
+      found = children[i];
+    } else {
+      found = findInTree(display, children[i], name);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// The managed window titled `name`, or else any window so titled, or 0.
 ::Window findWindow(Display* display, const char* name) {
   const ::Window root = DefaultRootWindow(display);
   const Atom clientList = XInternAtom(display, "_NET_CLIENT_LIST", False);
@@ -66,24 +100,101 @@ int runWindow(Display* display, int x, int y, int width, int height) {
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, root, clientList, 0, 4096, False, XA_WINDOW, &type, &format,
-                         &count, &after, &data) != Success ||
-      !data) {
-    std::fprintf(stderr, "x_probe: no client list\n");
-    return 0;
-  }
-  const auto* windows = reinterpret_cast<const ::Window*>(data);
   ::Window target = 0;
-  for (unsigned long i = 0; i < count && !target; ++i) {
-    char* title = nullptr;
-    if (XFetchName(display, windows[i], &title) && title) {
-      if (std::strcmp(title, name) == 0) target = windows[i];
-      XFree(title);
+  if (XGetWindowProperty(display, root, clientList, 0, 4096, False, XA_WINDOW, &type, &format,
+                         &count, &after, &data) == Success &&
+      data) {
+    const auto* windows = reinterpret_cast<const ::Window*>(data);
+    for (unsigned long i = 0; i < count && !target; ++i) {
+      if (isTitled(display, windows[i], name)) target = windows[i];
     }
+    XFree(data);
   }
-  XFree(data);
+  // A window the manager does not manage (override-redirect) is in no client list.
+  if (!target) target = findInTree(display, root, name);
   if (!target) std::fprintf(stderr, "x_probe: no window titled \"%s\"\n", name);
   return target;
+}
+
+// The child of the root that holds `window` (the window itself when it is one), or 0 when the
+// window has gone.
+::Window topLevelOf(Display* display, ::Window window) {
+  const ::Window root = DefaultRootWindow(display);
+  while (window && window != root) {
+    ::Window rootReturn = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &rootReturn, &parent, &children, &count)) return 0;
+    if (children) XFree(children);
+    if (parent == root) return window;
+    window = parent;
+  }
+  return 0;
+}
+
+bool isViewable(Display* display, ::Window window) {
+  XWindowAttributes attributes;
+  return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+// Windows that go away while being looked at are no errors here.
+int ignoreErrors(Display*, XErrorEvent*) {
+  return 0;
+}
+
+int checkAbove(Display* display, int argc, char** argv) {
+  XSetErrorHandler(ignoreErrors);
+  const ::Window target = topLevelOf(display, std::strtoul(argv[2], nullptr, 0));
+  if (!target) {
+    std::printf("no window %s\n", argv[2]);
+    return 1;
+  }
+  ::Window rootReturn = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &rootReturn, &parent, &children, &count)) {
+    return 1;
+  }
+  // The root's children, bottom first.
+  auto position = [&](::Window w) {
+    for (unsigned i = 0; i < count; ++i) {
+      if (children[i] == w) return static_cast<long>(i);
+    }
+    return -1L;
+  };
+  const long targetPosition = position(target);
+  int result = 0;
+  for (int i = 3; i < argc && result == 0; ++i) {
+    const ::Window otherWindow = std::strtoul(argv[i], nullptr, 0);
+    const ::Window other = topLevelOf(display, otherWindow);
+    if (!other || other == target || !isViewable(display, otherWindow)) continue;
+    if (position(other) > targetPosition) {
+      std::printf("%s is above it\n", argv[i]);
+      result = 1;
+    }
+  }
+  if (children) XFree(children);
+  return result;
+}
+
+int printFocus(Display* display) {
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  if (focus == None) {
+    std::printf("none\n");
+  } else if (focus == PointerRoot) {
+    std::printf("pointer-root\n");
+  } else {
+    std::printf("%lu\n", topLevelOf(display, focus));
+  }
+  return 0;
+}
+
+int printTopLevel(Display* display, const char* id) {
+  XSetErrorHandler(ignoreErrors);
+  const ::Window window = topLevelOf(display, std::strtoul(id, nullptr, 0));
+  if (!window) return 1;
+  std::printf("%lu\n", window);
+  return 0;
 }
 
 int printInputRegion(Display* display, const char* name) {
@@ -194,7 +305,11 @@ int main(int argc, char** argv) {
   if (command == "shape" && argc == 3) return printShaped(display, argv[2]);
   if (command == "expose" && argc == 3) return scribbleAndExpose(display, argv[2]);
   if (command == "typing" && argc == 2) return runTyping(display);
+  if (command == "above" && argc >= 3) return checkAbove(display, argc, argv);
+  if (command == "focus" && argc == 2) return printFocus(display);
+  if (command == "toplevel" && argc == 3) return printTopLevel(display, argv[2]);
   std::fprintf(stderr,
-               "usage: x_probe window X Y W H | input NAME | shape NAME | typing | close NAME\n");
+               "usage: x_probe window X Y W H | input NAME | shape NAME | typing | close NAME | "
+               "expose NAME | above ID OTHER... | focus | toplevel ID\n");
   return 2;
 }
