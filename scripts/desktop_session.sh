@@ -12,10 +12,10 @@
 #                       (start one later with `desktop_start_compositor`, stop it with
 #                       `desktop_stop_compositor`); xfwm4 uses its own, on unless this is 0
 # A script that times the start of its own program against the window manager's starts the
-# parts itself: `desktop_start_server` (Xvfb and the root colour; exports DISPLAY), then
-# `desktop_start_manager` (the window manager, compositor and tray, not waited for), then
-# `desktop_await_manager` (waits until each of them has taken its place); `desktop_start` is
-# the three in a row.
+# parts itself: `desktop_start_server` (Xvfb; exports DISPLAY), then
+# `desktop_start_manager` (the window manager and compositor, not waited for), then
+# `desktop_await_manager` (waits until each of them has taken its place, then starts the tray
+# and sets the root colour); `desktop_start` is the three in a row.
 
 _desktop_pids=()
 _desktop_compositor_pid=
@@ -71,11 +71,9 @@ desktop_start_server() {
     _desktop_failed "Xvfb did not start on $DISPLAY"
     return 1
   fi
-  # A compositing manager paints the root pixmap behind transparent windows: set one first.
-  hsetroot -solid '#4f7a94' >/dev/null 2>&1 || xsetroot -solid '#4f7a94'
 }
 
-# Starts the window manager, the compositing manager and the tray without waiting for them.
+# Starts the window manager and the compositing manager without waiting for them.
 desktop_start_manager() {
   # The managers write their settings into a home of their own, never the user's.
   _desktop_home=$(mktemp -d /tmp/tuvo-desktop.XXXXXX)
@@ -100,18 +98,13 @@ desktop_start_manager() {
   if [[ "${DESKTOP_COMPOSITOR:-1}" != 0 && "${DESKTOP_WM:-openbox}" != xfwm4 ]]; then
     _desktop_launch_compositor
   fi
-  if [[ "${DESKTOP_TRAY:-1}" != 0 ]]; then
-    trayer --edge top --align right --widthtype request --height 24 --SetDockType true \
-      --transparent false --tint 0x303030 >/dev/null 2>&1 &
-    _desktop_pids+=($!)
-  fi
 }
 
-# Waits until the window manager has made its check window, the compositing manager owns its
-# selection and the tray owns its own.
+# Waits until the window manager has got going, the compositing manager owns its selection and
+# the tray owns its own.
 desktop_await_manager() {
   local wm="${DESKTOP_WM:-openbox}"
-  if [[ $wm != none ]] && ! wait_until 20 desktop_has_window_manager; then
+  if [[ $wm != none ]] && ! wait_until 20 desktop_window_manager_ready; then
     _desktop_failed "$wm did not start on $DISPLAY"
     return 1
   fi
@@ -120,10 +113,20 @@ desktop_await_manager() {
     _desktop_failed "no compositing manager started on $DISPLAY"
     return 1
   fi
+  # The tray's panel starts once the window manager has got going: trayer hides a panel that
+  # the manager takes on while starting.
+  if [[ "${DESKTOP_TRAY:-1}" != 0 ]]; then
+    trayer --edge top --align right --widthtype request --height 24 --SetDockType true \
+      --transparent false --tint 0x303030 >/dev/null 2>&1 &
+    _desktop_pids+=($!)
+  fi
   if [[ "${DESKTOP_TRAY:-1}" != 0 ]] && ! desktop_await_selection 20 _NET_SYSTEM_TRAY_S0; then
     _desktop_failed "no system tray started on $DISPLAY"
     return 1
   fi
+  # A compositing manager paints the root pixmap behind transparent windows. Set once the
+  # window manager has got going, which may clear the root's background as it starts.
+  hsetroot -solid '#4f7a94' >/dev/null 2>&1 || xsetroot -solid '#4f7a94'
 }
 
 # Runs a window manager with the private home.
@@ -171,6 +174,13 @@ desktop_has_window_manager() {
   id=$(xprop -root -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null | awk '{ print $NF }')
   [[ $id == 0x* ]] || return 1
   [[ $(xprop -id "$id" -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null | awk '{ print $NF }') == "$id" ]]
+}
+
+# Whether the window manager has got going: its check window exists and it has set up its
+# workspaces (openbox names its check window half a second before it takes windows on).
+desktop_window_manager_ready() {
+  desktop_has_window_manager &&
+    xprop -root -notype _NET_CURRENT_DESKTOP 2>/dev/null | grep -q '= [0-9]'
 }
 
 # desktop_await_selection SECONDS NAME: waits up to SECONDS for some client to own the selection

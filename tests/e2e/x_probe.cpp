@@ -23,6 +23,8 @@
 //   x_probe focus                prints the root's child that holds the keyboard focus
 //                                (decimal), or "none" or "pointer-root"
 //   x_probe toplevel ID          prints the root's child that holds window ID (decimal)
+//   x_probe keyboard-grabbed     succeeds when some client holds the keyboard grabbed (an open
+//                                menu), as a grab of its own that fails tells
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -189,6 +191,14 @@ int printFocus(Display* display) {
   return 0;
 }
 
+int keyboardGrabbed(Display* display) {
+  const int result = XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync,
+                                   GrabModeAsync, CurrentTime);
+  if (result == GrabSuccess) XUngrabKeyboard(display, CurrentTime);
+  XSync(display, False);
+  return result == AlreadyGrabbed ? 0 : 1;
+}
+
 int printTopLevel(Display* display, const char* id) {
   XSetErrorHandler(ignoreErrors);
   const ::Window window = topLevelOf(display, std::strtoul(id, nullptr, 0));
@@ -308,8 +318,9 @@ int main(int argc, char** argv) {
   if (command == "above" && argc >= 3) return checkAbove(display, argc, argv);
   if (command == "focus" && argc == 2) return printFocus(display);
   if (command == "toplevel" && argc == 3) return printTopLevel(display, argv[2]);
+  if (command == "keyboard-grabbed" && argc == 2) return keyboardGrabbed(display);
   std::fprintf(stderr,
                "usage: x_probe window X Y W H | input NAME | shape NAME | typing | close NAME | "
-               "expose NAME | above ID OTHER... | focus | toplevel ID\n");
+               "expose NAME | above ID OTHER... | focus | toplevel ID | keyboard-grabbed\n");
   return 2;
 }
