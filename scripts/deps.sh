@@ -8,7 +8,8 @@ PACKAGES=(
   qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev libxext-dev libxi-dev libxfixes-dev libxtst-dev
   fonts-comic-neue fonts-dejavu-core faketime
-  xvfb openbox xcompmgr trayer hsetroot xdotool x11-utils x11-xserver-utils imagemagick
+  xvfb openbox xcompmgr trayer hsetroot xdotool x11-utils x11-xserver-utils imagemagick python3
+  fluxbox icewm xfwm4 i3-wm picom xterm weston xwayland
   dbus-daemon dbus-session-bus-common
   "$@"
 )

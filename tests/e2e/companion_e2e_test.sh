@@ -95,14 +95,33 @@ stop_host() {
 }
 
 # --- the tray icon and its menu, driven from the keyboard once open ---
+# Whether the companion shows a popup menu: a window of its own on the root, not the
+# companion's, that the window manager does not manage (its tray icon is inside the tray).
+menu_open() {
+  local id
+  for id in $(xdotool search --onlyvisible --pid "$host_pid" --class Desktop_Tuvo 2>/dev/null); do
+    [[ $(xprop -id "$id" WM_NAME 2>/dev/null) == *'"Desktop Tuvo"'* ]] && continue
+    xwininfo -id "$id" -tree 2>/dev/null | grep -q 'Parent window id: .*(the root window)' &&
+      xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' && return 0
+  done
+  return 1
+}
+# Sets tray to the tray's window once it shows with an icon in it.
+tray_with_icon() {
+  for tray in $(xdotool search --onlyvisible --class trayer 2>/dev/null); do
+    [[ $(xwininfo -children -id "$tray" 2>/dev/null | grep -c '^ *0x') -gt 0 ]] && return 0
+  done
+  return 1
+}
 tray_menu() {  # $@: the keys that pick an entry once the menu is open
   local tray
-  tray=$(xdotool search --onlyvisible --class trayer | head -n 1)
-  [[ -n "$tray" ]] || fail "no tray on the desktop"
+  wait_until 20 tray_with_icon || fail "no tray icon on the desktop"
+  wait_until 10 not menu_open || fail "the tray menu stayed open"
   xdotool mousemove --window "$tray" 12 12
-  sleep 0.2
   xdotool click 1
-  sleep 0.6
+  wait_until 10 menu_open || fail "a click on the tray icon opened no menu"
+  # The menu reads the keys once it holds the keyboard.
+  wait_until 10 "$probe" keyboard-grabbed || fail "the tray menu did not take the keyboard"
   xdotool key "$@"
 }
 
@@ -159,17 +178,25 @@ await_viewable
 shot shown-again >/dev/null
 
 # 6. Another character from the menu changes the picture.
-sleep 1
+await_character "shown again"
 before=$(shot before-switch)
-tray_menu Down Down Down Return  # "Fennu": the companion starts as Mirul
-sleep 2
-after=$(shot after-switch)
 read -r x y < <(window_xy)
 convert "$before" -crop "140x210+$((x + 80))+$((y + 90))" +repage "$work/before.png"
-convert "$after" -crop "140x210+$((x + 80))+$((y + 90))" +repage "$work/after.png"
-changed=$(compare -metric AE -fuzz 5% "$work/before.png" "$work/after.png" null: 2>&1 || true)
-[[ $changed =~ ^[0-9]+ && ${BASH_REMATCH[0]} -gt 3000 ]] ||
-  fail "choosing another character did not change the picture ($changed)"
+tray_menu Down Down Down Return  # "Fennu": the companion starts as Mirul
+# The choice is stored before the new character shows.
+stored_character() { grep -qxE 'companion_character_type=(string:)?fennu' "$settings" 2>/dev/null; }
+wait_until 10 stored_character || fail "choosing another character was not stored"
+# How many pixels of the character's box differ from before the switch.
+changed_pixels() {
+  local x y
+  import -window root "$work/poll.png"
+  read -r x y < <(window_xy)
+  convert "$work/poll.png" -crop "140x210+$((x + 80))+$((y + 90))" +repage "$work/after.png"
+  changed=$(compare -metric AE -fuzz 5% "$work/before.png" "$work/after.png" null: 2>&1 || true)
+  [[ $changed =~ ^[0-9]+ && ${BASH_REMATCH[0]} -gt 3000 ]]
+}
+wait_until 10 changed_pixels || fail "choosing another character did not change the picture ($changed)"
+shot after-switch >/dev/null
 
 # 7. Quit: exit code 0, and the stored position is the window's.
 read -r qx qy < <(window_xy)

@@ -46,23 +46,26 @@ xdotool mousedown 1
 sleep 0.2
 read -r gx gy < <(window_xy) # a walk that was under way is held by the press
 grab_x=$((px - gx)) grab_y=$((py - gy))
-check_grab() {
-  local X Y mx my
+# Whether the window keeps the grab offset under the pointer (mx, my: where it is).
+grab_kept() {
+  local X Y SCREEN WINDOW
   eval "$(xdotool getmouselocation --shell)"
   read -r mx my < <(window_xy)
-  ((X - mx == grab_x && Y - my == grab_y)) ||
-    fail "$1: the window is at $mx,$my under the pointer at $X,$Y; grabbed at $grab_x,$grab_y"
+  ((X - mx == grab_x && Y - my == grab_y))
 }
 for stage in "halfway" "at the end"; do
   for i in $(seq 1 10); do
     xdotool mousemove_relative -- -10 -5
     sleep 0.03
   done
-  sleep 0.4
-  check_grab "$stage"
+  # The window follows the pointer within a moment, and to the pixel.
+  wait_until 5 grab_kept ||
+    fail "$stage: the window is at $mx,$my under the pointer; grabbed at $grab_x,$grab_y"
 done
 xdotool mouseup 1
-sleep 0.5
+# The drag is over once its end is stored.
+stored_at_window() { [[ $(stored_xy "$settings") == "$(window_xy)" ]]; }
+wait_until 8 stored_at_window || fail "the end of the drag was not stored"
 
 # 2. The window far out on the large screen, then the screen shrinks under it.
 id=$(xdotool search --name "Desktop Tuvo" | head -n 1)

@@ -10,7 +10,7 @@ set -euo pipefail
 host=$1 probe=$2 shots=$3
 source "$(dirname "$0")/e2e_script.sh"
 e2e_work no-compositor-e2e
-export TZ=UTC
+export TZ=UTC XDG_CONFIG_HOME=$work/config
 mkdir -p "$shots"
 rm -f "$shots"/*.png
 unset DBUS_SESSION_BUS_ADDRESS
@@ -140,8 +140,13 @@ start_desktop 16
 await_line "$work/host.log" "the window has no visual with an alpha channel; it shows only what it draws"
 await_shape shaped
 bubble_and_after
-desktop_start_compositor
-sleep 1
+desktop_start_compositor || fail "the compositing manager did not start"
+# A sign that the companion has read its events since the compositing manager came: a move of
+# its window after that, which it stores.
+read -r mx my < <(window_xy)
+xdotool windowmove "$(xdotool search --name '^Desktop Tuvo$' | head -n 1)" $((mx + 10)) "$my"
+stored_is() { [[ $(stored_xy "$XDG_CONFIG_HOME/DesktopTuvo/preferences.conf") == "$1 $2" ]]; }
+wait_until 10 stored_is $((mx + 10)) "$my" || fail "the companion did not store a move of its window"
 await_shape shaped
 grep -q "the window is transparent" "$work/host.log" &&
   fail "a compositing manager cannot make a window without alpha transparent"

@@ -69,6 +69,20 @@ bool isManaged(WId window) {
   return isViewable(window) && xprop(window, "_NET_FRAME_EXTENTS").contains("=");
 }
 
+// Returns once the window manager has handled all that was sent to it before, and Qt has read
+// its answers: the manager takes on a window mapped now only after what came earlier.
+void awaitWindowManager() {
+  QWidget marker;
+  marker.setAttribute(Qt::WA_ShowWithoutActivating);
+  marker.setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+  marker.resize(8, 8);
+  marker.show();
+  EXPECT_TRUE(waitUntil([&] { return isManaged(marker.winId()); }))
+      << "the window manager did not take on a new window";
+  marker.hide();
+  QCoreApplication::processEvents();
+}
+
 // Everything the tests share: the runtime, the host's window with its services and the host's
 // end of the overlay channel.
 struct Desktop {
@@ -234,7 +248,7 @@ TEST_F(WindowServicesE2E, WalkStepsMoveTheWindowWithoutHintsOrMovesAndQtKnowsThe
     return hints.count("WM_NORMAL_HINTS(") - 1;  // xprop prints the property once at its start
   };
   ASSERT_TRUE(waitUntil([&] { return hintChanges() >= 0; }));
-  waitUntil([] { return false; }, 300);  // what the set-up sent is over
+  awaitWindowManager();  // what the set-up sent is over
   moves = 0;
   const int hintsBefore = hintChanges();
   const ConfigureNotifyCounter configures(d.id());
@@ -245,12 +259,10 @@ TEST_F(WindowServicesE2E, WalkStepsMoveTheWindowWithoutHintsOrMovesAndQtKnowsThe
     settle(d.windowService->stepTo(to));
     EXPECT_EQ(settle(d.windowService->getPosition()), to);
     EXPECT_EQ(settle(d.windowService->getBounds()), Rect::fromOriginAndSize(to, {300, 300}));
-    if (i % 10 == 0) {
-      const QPoint expected(int(std::lround(to.x)), 200);
-      EXPECT_TRUE(waitUntil([&] { return xdotoolPosition(d.id()) == expected; }))
-          << "step " << i << " at " << xdotoolPosition(d.id()).x();
-    }
-    waitUntil([] { return false; }, 40);
+    // Each step is on the screen before the next, as a walk's steps 40 ms apart are.
+    const QPoint expected(int(std::lround(to.x)), 200);
+    EXPECT_TRUE(waitUntil([&] { return xdotoolPosition(d.id()) == expected; }))
+        << "step " << i << " at " << xdotoolPosition(d.id()).x();
   }
   EXPECT_EQ(hintChanges(), hintsBefore) << "the steps changed the size hints";
   // The window manager's answers to the steps were not even sent to the process.
@@ -259,7 +271,7 @@ TEST_F(WindowServicesE2E, WalkStepsMoveTheWindowWithoutHintsOrMovesAndQtKnowsThe
   EXPECT_EQ(d.window.pos(), QPoint(240, 200));
   EXPECT_EQ(d.window.frameGeometry().topLeft(), QPoint(240, 200));
   // The answers still on their way change nothing.
-  waitUntil([] { return false; }, 500);
+  awaitWindowManager();
   EXPECT_EQ(moves, 0);
   EXPECT_EQ(d.window.pos(), QPoint(240, 200));
   EXPECT_EQ(settle(d.windowService->getPosition()), (Point{240, 200}));
@@ -324,7 +336,7 @@ TEST_F(WindowServicesE2E, HoweverTheStepsEndQtHearsOfTheWindowAgain) {
           << "Qt did not hear the map";
       ASSERT_TRUE(waitUntil([&] { return isManaged(d.id()); }));
     }
-    waitUntil([] { return false; }, 200);  // the answers to the end are in
+    awaitWindowManager();  // the answers to the end are in
     outside += QPoint(7, 0);
     run("xdotool", {"windowmove", QString::number(d.id()), QString::number(outside.x()),
                     QString::number(outside.y())});
