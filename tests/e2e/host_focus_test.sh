@@ -15,7 +15,8 @@ e2e_log "window typed in" "$work/typing.log"
 # The active window as a decimal id.
 active_window() {
   local hex
-  hex=$(xprop -root -notype _NET_ACTIVE_WINDOW | awk '{ print $NF }')
+  hex=$(xprop -root -notype _NET_ACTIVE_WINDOW |
+    sed -n 's/.*# \(0x[0-9a-fA-F]*\).*/\1/p')
   [[ $hex == 0x* ]] && printf '%d\n' "$hex" || echo 0
 }
 # Fails if, during about a second, the active window is anything but the one typed in ($1 says

@@ -18,9 +18,11 @@
 #include <QWidget>
 #include <QWindow>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/tuvo_zizoz/tuvo_zizoz_overlay_channel.h"
@@ -325,8 +327,10 @@ TEST_F(WindowServicesE2E, HoweverTheStepsEndQtHearsOfTheWindowAgain) {
     }
     settle(d.windowService->setPosition({100, 200}));
     ASSERT_TRUE(waitUntil([&] { return xdotoolPosition(d.id()) == QPoint(100, 200); }));
+    const std::optional<std::uint32_t> qtEvents = x11::selectedEvents(d.id());
     for (int i = 1; i <= 5; ++i) settle(d.windowService->stepTo({100.0 + 3 * i, 200}));
     ASSERT_TRUE(waitUntil([&] { return xdotoolPosition(d.id()) == QPoint(115, 200); }));
+    EXPECT_NE(x11::selectedEvents(d.id()), qtEvents) << "the steps did not mute the window";
     ending.end();
     if (!d.window.isVisible()) {
       EXPECT_TRUE(waitUntil([&] { return !d.window.windowHandle()->isExposed(); }))
@@ -337,6 +341,7 @@ TEST_F(WindowServicesE2E, HoweverTheStepsEndQtHearsOfTheWindowAgain) {
       ASSERT_TRUE(waitUntil([&] { return isManaged(d.id()); }));
     }
     awaitWindowManager();  // the answers to the end are in
+    EXPECT_EQ(x11::selectedEvents(d.id()), qtEvents) << "Qt's event selection is not back";
     outside += QPoint(7, 0);
     run("xdotool", {"windowmove", QString::number(d.id()), QString::number(outside.x()),
                     QString::number(outside.y())});
