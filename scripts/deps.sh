@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   cmake ninja-build g++ clang libclang-rt-14-dev clang-format git pkg-config
   qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libx11-dev libxext-dev libxi-dev libxfixes-dev libxtst-dev
+  libx11-dev libxext-dev libxfixes-dev libxtst-dev
   fonts-comic-neue fonts-dejavu-core faketime
   xvfb openbox xcompmgr trayer hsetroot xdotool x11-utils x11-xserver-utils imagemagick python3
   fluxbox icewm xfwm4 i3-wm picom xterm weston xwayland

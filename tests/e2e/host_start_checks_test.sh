@@ -193,9 +193,9 @@ icon_in_tray() {
 wait_until 20 icon_in_tray || fail "the companion's icon did not come into the tray"
 "$probe" close "Desktop Tuvo" || fail "no window to close"
 await_gone "closing the window with a tray did not hide it"
-sleep 0.5
-kill -0 "$pid" 2>/dev/null || fail "closing the window with a tray ended the companion"
+# A close that quits says so before the window goes; none said, the window went by a hide.
 grep -q "no tray icon is shown" "$work/tray.log" && fail "with a tray the host said there was none"
+kill -0 "$pid" 2>/dev/null || fail "closing the window with a tray ended the companion"
 kill -TERM "$pid"
 await_exit "$pid" "Desktop_Tuvo with a tray"
 [[ $status == 0 ]] || fail "SIGTERM ended the companion with exit code $status"
