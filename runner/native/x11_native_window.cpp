@@ -308,7 +308,8 @@ unsigned X11NativeWindow::pressedMouseButtons() const {
   // see them.
   if (XQLength(_x->display) > 0) {
     auto* self = const_cast<X11NativeWindow*>(this);
-    QMetaObject::invokeMethod(self, [self] { self->readXEvents(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        self, [self] { self->readXEvents(); }, Qt::QueuedConnection);
   }
   return buttonsFromCoreMask(mask);
 }

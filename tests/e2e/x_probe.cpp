@@ -338,8 +338,9 @@ int main(int argc, char** argv) {
   if (command == "toplevel" && argc == 3) return printTopLevel(display, argv[2]);
   if (command == "pointer" && argc == 2) return printPointerWindow(display);
   if (command == "keyboard-grabbed" && argc == 2) return keyboardGrabbed(display);
-  std::fprintf(stderr,
-               "usage: x_probe window X Y W H | input NAME | shape NAME | typing | close NAME | "
-               "expose NAME | above ID OTHER... | focus | toplevel ID | pointer | keyboard-grabbed\n");
+  std::fprintf(
+      stderr,
+      "usage: x_probe window X Y W H | input NAME | shape NAME | typing | close NAME | "
+      "expose NAME | above ID OTHER... | focus | toplevel ID | pointer | keyboard-grabbed\n");
   return 2;
 }
