@@ -49,7 +49,6 @@ class MainOverlayWindow : public std::enable_shared_from_this<MainOverlayWindow>
 
   bool clickThroughEnabled() const { return _clickThroughEnabled; }
   const std::optional<InteractiveRect>& interactiveRect() const { return _interactiveRect; }
-  native::NativeWindow& nativeWindow() { return *_window; }
   // The engine's view controller once set up, else null.
   ContentController* contentController() { return _controller.get(); }
 

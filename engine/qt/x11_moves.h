@@ -57,8 +57,6 @@ class MutedStructureEvents {
   ~MutedStructureEvents();
 
   std::uintptr_t window() const { return _window; }
-  // What Qt selected when the muting began, and what the end selects again.
-  std::uint32_t qtEvents() const { return _qtEvents; }
   // The window is gone (destroyed with its native window): the end selects nothing.
   void forgetWindow() { _window = 0; }
 
